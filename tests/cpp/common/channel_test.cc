@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "common/channel.h"
+
+namespace tolva {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(Channel, DeliversInOrderAcrossThreads) {
+  auto [tx, rx] = make_channel<int>();
+  std::thread producer([tx = std::move(tx)] {
+    for (int i = 0; i < 10000; ++i) ASSERT_TRUE(tx.send(i));
+  });
+  for (int i = 0; i < 10000; ++i) {
+    auto r = rx.recv();
+    ASSERT_TRUE(r.ok());
+    ASSERT_EQ(*r.value, i);
+  }
+  producer.join();
+  EXPECT_EQ(rx.recv().status, RecvStatus::Disconnected);
+}
+
+TEST(Channel, ReceiverWakesWhenLastSenderGoes) {
+  auto [tx, rx] = make_channel<int>();
+  auto tx2 = tx;
+  std::thread t([&] {
+    std::this_thread::sleep_for(20ms);
+    tx.reset();
+    tx2.reset();
+  });
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(rx.recv_for(10s).status, RecvStatus::Disconnected);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+  t.join();
+}
+
+TEST(Channel, TimeoutAndEmpty) {
+  auto [tx, rx] = make_channel<int>();
+  EXPECT_EQ(rx.try_recv().status, RecvStatus::Empty);
+  EXPECT_EQ(rx.recv_for(5ms).status, RecvStatus::Timeout);
+}
+
+TEST(Channel, HugeTimeoutDoesNotOverflow) {
+  auto [tx, rx] = make_channel<int>();
+  std::thread t([&] {
+    std::this_thread::sleep_for(10ms);
+    tx.send(7);
+  });
+  auto r = rx.recv_for(std::chrono::seconds(100'000'000));
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(*r.value, 7);
+  t.join();
+}
+
+TEST(Channel, SendFailsOnceReceiverIsGone) {
+  auto [tx, rx] = make_channel<int>();
+  EXPECT_TRUE(tx.send(1));
+  rx.close();
+  EXPECT_FALSE(tx.send(2));
+  EXPECT_FALSE(tx.receiver_alive());
+}
+
+TEST(Channel, BoundedTrySendRefusesWhenFull) {
+  auto [tx, rx] = make_channel<int>(2);
+  EXPECT_TRUE(tx.try_send(1));
+  EXPECT_TRUE(tx.try_send(2));
+  EXPECT_FALSE(tx.try_send(3));
+  EXPECT_EQ(*rx.recv().value, 1);
+  EXPECT_TRUE(tx.try_send(3));
+}
+
+}  // namespace
+}  // namespace tolva
