@@ -4,7 +4,7 @@
 // holds, at one level, the account's keys, the common keys, the record's keys
 // (which replace a common key of the same name) and `_json`.
 //
-//   Command<BankRemain> cmd{.account = acc, .stock_common = common, .data = {"0", "-"}};
+//   Command<BankRemainRequest> cmd{.account = acc, .stock_common = common, .data = {"0", "-"}};
 //   nlohmann::json body = body_object(cmd);          // {"_json":1,"asac":"0",...}
 //   std::string form = readable_form(cmd);           // Command { account: Some(Account { ... }), ... }
 #include <cstdint>

@@ -11,10 +11,11 @@
 //
 // Declaring a record:
 //
-//   struct BankRemain { std::string asac; std::string txcp; };
-//   TOLVA_RECORD(BankRemain,
-//                text("asac", &T::asac, "asac"),
-//                text("txcp", &T::txcp, "txcp"));
+//   struct MarginLoanQuota { std::string lino; std::string symb; std::string _mref; };
+//   TOLVA_RECORD(MarginLoanQuota,
+//                text("lino", &T::lino, "lino"),
+//                text("symb", &T::symb, "symb"),
+//                text("_mref", &T::_mref, "_mref"));
 //
 // TOLVA_RECORD_NAMED(Type, "Name", ...) gives a readable name other than the
 // type's. Inside the field list `T` is the record type and the field makers
