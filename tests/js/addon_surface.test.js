@@ -88,13 +88,13 @@ const CLASSES = {
 // Classes whose constructor already works; the others throw "not implemented".
 const CONSTRUCTIBLE = ['Stock', 'FutOpt', 'Accounting', 'FutOptAccounting', 'VeskoRealtime'];
 
-function member(spec) {
-  const [name, kind] = spec.split(':');
+function member(entry) {
+  const [name, kind] = entry.split(':');
   return { name, getter: kind === 'get' };
 }
 
-function invoke(cls, spec, self) {
-  const { name, getter } = member(spec);
+function invoke(cls, entry, self) {
+  const { name, getter } = member(entry);
   const d = Object.getOwnPropertyDescriptor(addon[cls].prototype, name);
   return getter ? d.get.call(self) : d.value.call(self);
 }
@@ -161,8 +161,8 @@ test('class prototypes carry their members in table order with attributes 7, and
     assert.deepStrictEqual(Object.keys(proto), members.map((m) => member(m).name), cls);
     assert.deepStrictEqual(Object.getOwnPropertyNames(proto).filter((n) => n !== 'constructor').length,
       members.length, cls);
-    for (const spec of members) {
-      const { name, getter } = member(spec);
+    for (const entry of members) {
+      const { name, getter } = member(entry);
       const d = Object.getOwnPropertyDescriptor(proto, name);
       assert.ok(d.enumerable && d.configurable, `${cls}.${name}`);
       if (getter) {
@@ -196,9 +196,9 @@ test('each class is constructed with new through its own constructor', () => {
 test('members without a body throw GenericFailure "not implemented"', () => {
   for (const cls of CONSTRUCTIBLE) {
     const self = new addon[cls]();
-    for (const spec of CLASSES[cls].members) {
-      assertBoundaryError(() => invoke(cls, spec, self), 'GenericFailure',
-        `not implemented: ${cls}.${member(spec).name}`);
+    for (const entry of CLASSES[cls].members) {
+      assertBoundaryError(() => invoke(cls, entry, self), 'GenericFailure',
+        `not implemented: ${cls}.${member(entry).name}`);
     }
   }
 });
@@ -210,8 +210,8 @@ test('a member called on an object that is not of its class throws the unwrap er
     const strangers = [{}, Object.create(addon[cls].prototype),
       ...CONSTRUCTIBLE.filter((c) => c !== cls).map((c) => new addon[c]())];
     for (const self of strangers) {
-      for (const spec of members) {
-        assertBoundaryError(() => invoke(cls, spec, self), 'InvalidArg',
+      for (const entry of members) {
+        assertBoundaryError(() => invoke(cls, entry, self), 'InvalidArg',
           `Failed to unwrap exclusive reference of \`${native}\` type from napi value`);
       }
     }

@@ -10,16 +10,16 @@
 //   const sent = broker.framesSync();                   // usable right after a blocking call
 //   await broker.close();
 //
-// A reply spec is one of:
+// A reply is one of:
 //   - a body object: answered as {"_requestID":<id>,"Z":0,"_code":0} followed by the body;
 //   - { $body, $header }: the body with extra header keys (e.g. { 'Content-Type': 'text/html' });
 //   - { $raw: text | [texts] }: these frames exactly;
 //   - null or { $silent: true }: no answer;
-//   - a function (request, { count, conn }) => spec, run in the worker: it travels as its
+//   - a function (request, { count, conn }) => reply, run in the worker: it travels as its
 //     source text, so it may use only its arguments and the helpers of frames.js by name
 //     (replyFrame, notifyFrame, taStatus, ...), not variables of the test;
-// and may carry $delayMs to answer later. setReply with an array of specs answers
-// the calls of that operation in turn, the last spec repeating. An operation
+// and may carry $delayMs to answer later. setReply with an array of replies answers
+// the calls of that operation in turn, the last reply repeating. An operation
 // without a script gets a failed status whose cause names it.
 const path = require('node:path');
 const { Worker } = require('node:worker_threads');
@@ -29,10 +29,10 @@ const frames = require('./frames.js');
 
 const SHARED_BYTES = 32 * 1024 * 1024;
 
-function encodeSpec(spec) {
-  if (typeof spec === 'function') return { $fn: spec.toString() };
-  if (Array.isArray(spec)) return spec.map(encodeSpec);
-  return spec;
+function encodeReply(reply) {
+  if (typeof reply === 'function') return { $fn: reply.toString() };
+  if (Array.isArray(reply)) return reply.map(encodeReply);
+  return reply;
 }
 
 class FakeBroker {
@@ -104,8 +104,8 @@ class FakeBroker {
   }
 
   // ---- script
-  setReply(oprn, spec) { return this._call('setReply', oprn, encodeSpec(spec)); }
-  setReplySync(oprn, spec) { return this._callSync('setReply', [oprn, encodeSpec(spec)]); }
+  setReply(oprn, reply) { return this._call('setReply', oprn, encodeReply(reply)); }
+  setReplySync(oprn, reply) { return this._callSync('setReply', [oprn, encodeReply(reply)]); }
   clearReplies() { return this._call('clearReplies'); }
   // Modes (a name or a list; null returns to normal): how requests are answered
   // - 'silent' (never), 'close' (close handshake instead), 'terminate' (drop the TCP

@@ -14,7 +14,7 @@ const REQUEST_MODES = new Set(['silent', 'close', 'terminate', 'malformedHeader'
 const OTHER_MODES = new Set(['ignorePings']);
 
 const state = {
-  replies: new Map(), // oprn -> { specs, next }
+  replies: new Map(), // oprn -> { replies, next }
   counts: new Map(), // oprn -> requests seen
   modes: new Set(),
   frames: [], // recorded request frames
@@ -25,35 +25,35 @@ const state = {
 // ---------------------------------------------------------------- replies
 
 // A reply function travels as its source text; it sees the frame helpers by name.
-function revive(spec) {
-  if (spec && typeof spec === 'object' && typeof spec.$fn === 'string') {
+function revive(reply) {
+  if (reply && typeof reply === 'object' && typeof reply.$fn === 'string') {
     const names = Object.keys(frames);
     // eslint-disable-next-line no-new-func
-    return new Function(...names, `return (${spec.$fn});`)(...names.map((n) => frames[n]));
+    return new Function(...names, `return (${reply.$fn});`)(...names.map((n) => frames[n]));
   }
-  return spec;
+  return reply;
 }
 
 function defaultReply(oprn) {
   return { TAStatus: frames.taStatus(1, `fake broker: no reply scripted for ${oprn}`) };
 }
 
-function nextSpec(oprn) {
+function nextReply(oprn) {
   const script = state.replies.get(oprn);
   if (!script) return defaultReply(oprn);
-  const spec = script.specs[Math.min(script.next, script.specs.length - 1)];
+  const reply = script.replies[Math.min(script.next, script.replies.length - 1)];
   script.next++;
-  return spec;
+  return reply;
 }
 
-// The frames answering one request, from a reply spec.
-function replyTexts(spec, id) {
-  if (spec === null || spec === undefined || spec.$silent) return [];
-  if (spec.$raw !== undefined) return [].concat(spec.$raw);
-  if (spec.$body !== undefined || spec.$header !== undefined) {
-    return [frames.replyFrame(id, spec.$body === undefined ? {} : spec.$body, spec.$header)];
+// The frames answering one request, from a scripted reply.
+function replyTexts(reply, id) {
+  if (reply === null || reply === undefined || reply.$silent) return [];
+  if (reply.$raw !== undefined) return [].concat(reply.$raw);
+  if (reply.$body !== undefined || reply.$header !== undefined) {
+    return [frames.replyFrame(id, reply.$body === undefined ? {} : reply.$body, reply.$header)];
   }
-  return [frames.replyFrame(id, spec)];
+  return [frames.replyFrame(id, reply)];
 }
 
 function send(ws, texts, delayMs) {
@@ -90,13 +90,13 @@ function onRequest(conn, ws, data) {
   if (modes.has('headerOnly')) return send(ws, [header]);
   if (modes.has('malformedBody')) return send(ws, [`${header}{"TAStatus":`]);
 
-  let spec = revive(nextSpec(oprn));
-  if (typeof spec === 'function') {
-    spec = spec({ header: record.header, body: record.body, raw }, { count, conn: conn.index });
+  let reply = revive(nextReply(oprn));
+  if (typeof reply === 'function') {
+    reply = reply({ header: record.header, body: record.body, raw }, { count, conn: conn.index });
   }
   const replyId = modes.has('unknownId') ? `unknown-${id}` : id;
-  const texts = replyTexts(spec, replyId);
-  send(ws, modes.has('twice') ? [...texts, ...texts] : texts, spec && spec.$delayMs);
+  const texts = replyTexts(reply, replyId);
+  send(ws, modes.has('twice') ? [...texts, ...texts] : texts, reply && reply.$delayMs);
 }
 
 // ---------------------------------------------------------------- server
@@ -173,8 +173,8 @@ function openSockets(index) {
 }
 
 const ops = {
-  setReply(oprn, spec) {
-    state.replies.set(oprn, { specs: Array.isArray(spec) ? spec : [spec], next: 0 });
+  setReply(oprn, reply) {
+    state.replies.set(oprn, { replies: Array.isArray(reply) ? reply : [reply], next: 0 });
   },
   clearReplies() {
     state.replies.clear();
