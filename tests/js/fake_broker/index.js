@@ -66,23 +66,34 @@ class FakeBroker {
     this._nextId = 1;
     this._pending = new Map();
     this._closed = false;
+    // The worker keeps the process alive only while a control call waits for
+    // it, so a test that forgets close() still ends.
+    worker.unref();
     worker.on('message', ({ id, ok, value, error }) => {
       const p = this._pending.get(id);
       if (!p) return;
-      this._pending.delete(id);
+      this._settle(id);
       if (ok) p.resolve(value);
       else p.reject(new Error(error));
     });
     worker.on('error', (e) => {
-      for (const p of this._pending.values()) p.reject(e);
-      this._pending.clear();
+      for (const [id, p] of this._pending) {
+        this._settle(id);
+        p.reject(e);
+      }
     });
+  }
+
+  _settle(id) {
+    this._pending.delete(id);
+    if (this._pending.size === 0) this.worker.unref();
   }
 
   _call(op, ...args) {
     if (this._closed) return Promise.reject(new Error('fake broker: closed'));
     const id = this._nextId++;
     return new Promise((resolve, reject) => {
+      if (this._pending.size === 0) this.worker.ref();
       this._pending.set(id, { resolve, reject });
       this.worker.postMessage({ id, op, args, sync: false });
     });
