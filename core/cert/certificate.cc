@@ -5,7 +5,10 @@
 #include <openssl/evp.h>
 #include <openssl/x509.h>
 
+#include <openssl/bn.h>
+
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <system_error>
 
@@ -156,9 +159,35 @@ bool verify_with(EVP_PKEY* key, std::string_view message, std::string_view signa
                           reinterpret_cast<const unsigned char*>(message.data()), message.size()) == 1;
 }
 
+// The modulus is long enough and the product of the primes, and e·d ≡ 1
+// modulo p − 1 and modulo q − 1.
+bool components_agree(const EVP_PKEY* key, OSSL_LIB_CTX* libctx) {
+  BIGNUM *n = nullptr, *e = nullptr, *d = nullptr, *p = nullptr, *q = nullptr;
+  EVP_PKEY_get_bn_param(key, OSSL_PKEY_PARAM_RSA_N, &n);
+  EVP_PKEY_get_bn_param(key, OSSL_PKEY_PARAM_RSA_E, &e);
+  EVP_PKEY_get_bn_param(key, OSSL_PKEY_PARAM_RSA_D, &d);
+  EVP_PKEY_get_bn_param(key, OSSL_PKEY_PARAM_RSA_FACTOR1, &p);
+  EVP_PKEY_get_bn_param(key, OSSL_PKEY_PARAM_RSA_FACTOR2, &q);
+  const BnPtr n_(n), e_(e), d_(d), p_(p), q_(q);
+  if (!n || !e || !d || !p || !q) return false;
+  if (BN_num_bytes(n) < kMinModulusBytes) return false;
+  if (BN_cmp(p, BN_value_one()) <= 0 || BN_cmp(q, BN_value_one()) <= 0) return false;
+
+  BN_CTX* ctx = BN_CTX_secure_new_ex(libctx);
+  if (!ctx) return false;
+  const BnPtr t(BN_secure_new()), ed(BN_secure_new()), m(BN_secure_new());
+  bool ok = t && ed && m && BN_mul(t.get(), p, q, ctx) == 1 && BN_cmp(t.get(), n) == 0 &&
+            BN_mul(ed.get(), e, d, ctx) == 1;
+  for (const BIGNUM* prime : {p, q}) {
+    ok = ok && BN_sub(m.get(), prime, BN_value_one()) == 1 && BN_mod(t.get(), ed.get(), m.get(), ctx) == 1 &&
+         BN_is_one(t.get());
+  }
+  BN_CTX_free(ctx);
+  return ok;
+}
+
 // Decodes the first key strictly and refuses one that cannot sign: too short,
-// primes that are not factors of the modulus, or exponents that do not agree
-// (a trial signature must verify).
+// components that do not agree, or a trial signature that does not verify.
 EvpPkeyPtr decode_signing_key(ByteView pkcs8) {
   const auto rsa_der = rsa_private_key_octets(pkcs8);
   if (!rsa_der) return nullptr;
@@ -176,19 +205,7 @@ EvpPkeyPtr decode_signing_key(ByteView pkcs8) {
   EvpPkeyPtr key(raw);
   if (decoded != 1 || !key || left != 0 || !EVP_PKEY_is_a(key.get(), "RSA")) return nullptr;
 
-  BIGNUM *n = nullptr, *p = nullptr, *q = nullptr;
-  EVP_PKEY_get_bn_param(key.get(), OSSL_PKEY_PARAM_RSA_N, &n);
-  EVP_PKEY_get_bn_param(key.get(), OSSL_PKEY_PARAM_RSA_FACTOR1, &p);
-  EVP_PKEY_get_bn_param(key.get(), OSSL_PKEY_PARAM_RSA_FACTOR2, &q);
-  BnPtr n_(n), p_(p), q_(q);
-  if (!n || !p || !q) return nullptr;
-  if (BN_cmp(p, BN_value_one()) <= 0 || BN_cmp(q, BN_value_one()) <= 0) return nullptr;
-  if (BN_num_bytes(n) < kMinModulusBytes) return nullptr;
-  BN_CTX* bctx = BN_CTX_secure_new_ex(c.libctx);
-  BnPtr product(BN_secure_new());
-  const bool factors = bctx && product && BN_mul(product.get(), p, q, bctx) == 1 && BN_cmp(product.get(), n) == 0;
-  BN_CTX_free(bctx);
-  if (!factors) return nullptr;
+  if (!components_agree(key.get(), c.libctx)) return nullptr;
 
   constexpr std::string_view kTrial = "key check";
   const auto trial = sign_with(key.get(), kTrial);

@@ -50,7 +50,8 @@ CertFiles make_test_cert(const std::string& dir, const std::string& name, const 
                                    "--password", o.password,
                                    "--format", o.format,
                                    "--start",  o.start,
-                                   "--end",    o.end};
+                                   "--end",    o.end,
+                                   "--bits",   std::to_string(o.bits)};
   if (!o.key_pem.empty()) {
     argv.push_back("--key");
     argv.push_back(o.key_pem);

@@ -15,6 +15,7 @@ struct CertOptions {
   std::string start = "20240101000000Z";
   std::string end = "20991231235959Z";
   std::string key_pem;  // an existing RSA key to use; empty makes a new one
+  int bits = 2048;      // size of a new key
 };
 
 struct CertFiles {
