@@ -85,53 +85,48 @@ std::string small_rsa_key(int prime_bits) {
   return key;
 }
 
-class CertificateStore : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    dir_ = std::make_unique<testing::TempDir>();
-    auto make = [](const std::string& name, testing::CertOptions o) {
-      if (o.key_pem.empty() && o.bits == 2048) o.key_pem = testing::shared_test_key();
-      files_[name] = testing::make_test_cert(dir_->path().string(), name, o);
-    };
-    testing::CertOptions o;
-    make("default", o);
-    o.format = "legacy";
-    make("legacy", o);
-    o.format = "nocertpbe";
-    make("nocertpbe", o);
-    o = {};
-    o.format = "nocerts";
-    make("nocerts", o);
-    o = {};
-    o.subject = "/C=TW/O=Tolva Test/CN=B987654321";
-    make("other_id", o);
-    o.subject = "/C=TW/OU=A123456789/CN=Somebody";
-    make("id_in_ou", o);
-    o = {};
-    o.serial_hex = "0123456789ABCDEF0123456789ABCDEF";
-    make("serial16", o);
-    o.serial_hex = "8000000000000001";
-    make("serial_top_bit", o);
-    o = {};
+// The files the tests use, each made when first asked for (ctest runs every
+// test in a process of its own).
+testing::CertOptions options_for(const std::string& name) {
+  testing::CertOptions o;
+  if (name == "legacy") o.format = "legacy";
+  if (name == "nocertpbe" || name == "first" || name == "second") o.format = "nocertpbe";
+  if (name == "nocerts") o.format = "nocerts";
+  if (name == "other_id") o.subject = "/C=TW/O=Tolva Test/CN=B987654321";
+  if (name == "id_in_ou") o.subject = "/C=TW/OU=A123456789/CN=Somebody";
+  if (name == "utf8") o.subject = "/C=TW/O=永豐測試/CN=A123456789";
+  if (name == "serial16") o.serial_hex = "0123456789ABCDEF0123456789ABCDEF";
+  if (name == "serial_top_bit") o.serial_hex = "8000000000000001";
+  if (name == "first") o.serial_hex = "0A";
+  if (name == "second") o.serial_hex = "0B";
+  if (name == "expired") {
     o.start = "20200101000000Z";
     o.end = "20210101000000Z";
-    make("expired", o);
-    o = {};
-    o.bits = 1024;
-    make("rsa1024", o);
-    o = {};
-    o.subject = "/C=TW/O=永豐測試/CN=A123456789";
-    make("utf8", o);
-    o = {};
-    o.format = "nocertpbe";
-    o.serial_hex = "0A";
-    make("first", o);
-    o.serial_hex = "0B";
-    make("second", o);
   }
-  static void TearDownTestSuite() { dir_.reset(); }
+  if (name == "rsa1024") {
+    o.bits = 1024;
+  } else {
+    o.key_pem = testing::shared_test_key();
+  }
+  return o;
+}
 
-  static std::string path(const std::string& name) { return files_.at(name).p12; }
+class CertificateStore : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { dir_ = std::make_unique<testing::TempDir>(); }
+  static void TearDownTestSuite() {
+    files_.clear();
+    dir_.reset();
+  }
+
+  static const testing::CertFiles& files(const std::string& name) {
+    auto it = files_.find(name);
+    if (it == files_.end()) {
+      it = files_.emplace(name, testing::make_test_cert(dir_->path().string(), name, options_for(name))).first;
+    }
+    return it->second;
+  }
+  static std::string path(const std::string& name) { return files(name).p12; }
   // Writes a hand-made file and returns its path.
   static std::string write(const std::string& name, const std::string& bytes) {
     const std::string p = dir_->file(name + ".p12");
@@ -164,8 +159,8 @@ TEST_F(CertificateStore, LoadsEachKindOfFileAndSignsVerifiably) {
       EXPECT_EQ(sign_base64(*holder, message).value(), signature.value());  // deterministic
       const auto raw = base64_decode(signature.value());
       ASSERT_TRUE(raw);
-      EXPECT_TRUE(testing::openssl_verify_sha1(files_.at(name).pub_pem, message, *raw)) << message;
-      EXPECT_FALSE(testing::openssl_verify_sha1(files_.at(name).pub_pem, message + "x", *raw));
+      EXPECT_TRUE(testing::openssl_verify_sha1(files(name).pub_pem, message, *raw)) << message;
+      EXPECT_FALSE(testing::openssl_verify_sha1(files(name).pub_pem, message + "x", *raw));
     }
   }
   const auto small = load_ok(path("rsa1024"));
@@ -173,13 +168,13 @@ TEST_F(CertificateStore, LoadsEachKindOfFileAndSignsVerifiably) {
   EXPECT_EQ(signature.size(), 172u);
   EXPECT_EQ(signature.back(), '=');
   EXPECT_NE(signature[170], '=');
-  EXPECT_TRUE(testing::openssl_verify_sha1(files_.at("rsa1024").pub_pem, kId, *base64_decode(signature)));
+  EXPECT_TRUE(testing::openssl_verify_sha1(files("rsa1024").pub_pem, kId, *base64_decode(signature)));
 }
 
 TEST_F(CertificateStore, Errors) {
   const std::string nocertpbe = testing::read_file(path("nocertpbe"));
   const auto bags = raw_safe_bags(nocertpbe);  // certificate, shrouded key
-  const std::string key8 = pkcs8_der(files_.at("nocertpbe").key_pem);
+  const std::string key8 = pkcs8_der(files("nocertpbe").key_pem);
   struct Case {
     const char* name;
     std::string file;
@@ -195,7 +190,8 @@ TEST_F(CertificateStore, Errors) {
       {"the id in lower case", path("default"), kPassword, "a123456789", CK::SubjectNotMatchError},
       {"not a PKCS#12 file", write("garbage", "not a certificate file"), kPassword, kId, CK::CertFileReadError},
       {"an empty file", write("empty", ""), kPassword, kId, CK::CertFileReadError},
-      {"bytes after the structure", write("trailing", nocertpbe + std::string(1, '\0')), kPassword, kId, CK::CertFileReadError},
+      {"bytes after the structure", write("trailing", nocertpbe + std::string(1, '\0')), kPassword, kId,
+       CK::CertFileReadError},
       {"a folder", dir_->path().string(), kPassword, kId, CK::CertFileReadError},
       {"only an unencrypted keyBag", write("keybag", pfx_of_bags({safe_bag(kKeyBag, key8), bags[0]})), kPassword,
        kId, CK::PasswordError},
@@ -214,7 +210,7 @@ TEST_F(CertificateStore, Errors) {
 TEST_F(CertificateStore, RefusesKeysThatCannotSign) {
   const std::string pw = kPassword;
   const auto cert = raw_safe_bags(testing::read_file(path("nocertpbe")))[0];
-  const std::string good8 = pkcs8_der(files_.at("nocertpbe").key_pem);
+  const std::string good8 = pkcs8_der(files("nocertpbe").key_pem);
   auto fields = rsa_fields(good8);  // version, n, e, d, p, q, dP, dQ, qInv
   auto with = [&](std::size_t i, const std::string& value) {
     auto f = fields;
@@ -265,18 +261,18 @@ TEST_F(CertificateStore, RefusesKeysThatCannotSign) {
   // Stored CRT values are not trusted: a wrong dP still gives right signatures.
   const auto holder = load_ok(file_with_keys("dp", {with(6, tampered(fields[6]))}));
   const auto signature = base64_decode(sign_base64(*holder, kId).value());
-  EXPECT_TRUE(testing::openssl_verify_sha1(files_.at("nocertpbe").pub_pem, kId, *signature));
+  EXPECT_TRUE(testing::openssl_verify_sha1(files("nocertpbe").pub_pem, kId, *signature));
 }
 
 TEST_F(CertificateStore, LeavesTheErrorQueueAsItFoundIt) {
   const auto cert = raw_safe_bags(testing::read_file(path("nocertpbe")))[0];
   // An RSAPrivateKey that OpenSSL's decoder refuses, and a certificate that
   // OpenSSL's X.509 decoder refuses: both make OpenSSL queue errors.
-  const auto fields = rsa_fields(pkcs8_der(files_.at("nocertpbe").key_pem));
+  const auto fields = rsa_fields(pkcs8_der(files("nocertpbe").key_pem));
   const std::string bad_key = pkcs8_of(rsa_private_key({fields[0], fields[1], fields[2]}));
   const std::string bad_key_file = write("queue_key", pfx_of_bags({shrouded_key_bag(bad_key, kPassword), cert}));
-  const std::string good_key = shrouded_key_bag(pkcs8_der(files_.at("nocertpbe").key_pem), kPassword);
-  const auto cert_parts = children(cert_der(files_.at("nocertpbe").cert_pem));  // tbs, algorithm, signature
+  const std::string good_key = shrouded_key_bag(pkcs8_der(files("nocertpbe").key_pem), kPassword);
+  const auto cert_parts = children(cert_der(files("nocertpbe").cert_pem));  // tbs, algorithm, signature
   const std::string bad_cert = tlv(0x30, cert_parts[0] + cert_parts[1] + integer(5));  // signature not a BIT STRING
   const std::string bad_cert_file = write("queue_cert", pfx_of_bags({good_key, cert_bag(bad_cert)}));
   ERR_clear_error();
@@ -294,7 +290,7 @@ TEST_F(CertificateStore, LeavesTheErrorQueueAsItFoundIt) {
 TEST_F(CertificateStore, ChoosesTheCertificateBySubject) {
   const auto first = raw_safe_bags(testing::read_file(path("first")));    // serial 0A
   const auto second = raw_safe_bags(testing::read_file(path("second")));  // serial 0B, same subject and key
-  const std::string other_cert = cert_bag(cert_der(files_.at("other_id").cert_pem));
+  const std::string other_cert = cert_bag(cert_der(files("other_id").cert_pem));
 
   struct Case {
     const char* name;
@@ -306,10 +302,10 @@ TEST_F(CertificateStore, ChoosesTheCertificateBySubject) {
       {"a certificate for another id comes first", {first[1], other_cert, second[0]}, kId, "11"},
       {"an undecodable certificate is skipped", {first[1], cert_bag("not DER"), first[0]}, kId, "10"},
       {"a certificate with bytes after it is skipped",
-       {first[1], cert_bag(cert_der(files_.at("second").cert_pem) + std::string(1, '\0')), first[0]}, kId, "10"},
+       {first[1], cert_bag(cert_der(files("second").cert_pem) + std::string(1, '\0')), first[0]}, kId, "10"},
       {"an empty id takes the first certificate that decodes", {first[1], cert_bag("x"), other_cert, first[0]}, "",
        "1"},
-      {"the id in another attribute", {first[1], cert_bag(cert_der(files_.at("id_in_ou").cert_pem))}, kId, "1"},
+      {"the id in another attribute", {first[1], cert_bag(cert_der(files("id_in_ou").cert_pem))}, kId, "1"},
       {"no certificate matches", {first[1], other_cert}, kId, ""},
   };
   for (const auto& c : cases) {
@@ -372,6 +368,7 @@ TEST_F(CertificateStore, ValidityAndRelativePaths) {
   EXPECT_TRUE(expired->expired_at(at));
   EXPECT_FALSE(expired->expired_at(at - std::chrono::nanoseconds(1)));
 
+  path("default");
   testing::ScopedCwd cwd(dir_->path());
   EXPECT_TRUE(load_certificate("default.p12", kPassword, kId).ok());
 }
@@ -381,8 +378,8 @@ TEST(CertificateText, DistinguishedNames) {
   auto atv = [](std::initializer_list<std::uint64_t> type, const std::string& value) {
     return seq({oid(type), value});
   };
-  const std::initializer_list<std::uint64_t> cn{2, 5, 4, 3}, o{2, 5, 4, 10}, c{2, 5, 4, 6}, dc{0, 9, 2342, 19200300, 100, 1, 25},
-      email{1, 2, 840, 113549, 1, 9, 1};
+  const std::initializer_list<std::uint64_t> cn{2, 5, 4, 3}, o{2, 5, 4, 10}, c{2, 5, 4, 6},
+      dc{0, 9, 2342, 19200300, 100, 1, 25}, email{1, 2, 840, 113549, 1, 9, 1};
   struct Case {
     const char* name;
     std::string der;

@@ -30,7 +30,9 @@ inline std::string cat(std::initializer_list<std::string> parts) {
 }
 inline std::string seq(std::initializer_list<std::string> parts) { return tlv(0x30, cat(parts)); }
 inline std::string set(std::initializer_list<std::string> parts) { return tlv(0x31, cat(parts)); }
-inline std::string ctx(unsigned n, std::string_view content) { return tlv(static_cast<std::uint8_t>(0xA0 | n), content); }
+inline std::string ctx(unsigned n, std::string_view content) {
+  return tlv(static_cast<std::uint8_t>(0xA0 | n), content);
+}
 inline std::string octets(std::string_view s) { return tlv(0x04, s); }
 inline std::string null() { return std::string("\x05\x00", 2); }
 inline std::string ia5(std::string_view s) { return tlv(0x16, s); }

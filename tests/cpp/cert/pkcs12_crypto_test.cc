@@ -213,7 +213,8 @@ TEST(Pkcs12Decrypt, GivesNothing) {
   const std::string salt = "saltsalt", iv16(16, 'i'), iv8(8, 'i');
   const auto prf = AlgorithmSpec::of(Kind::HmacSha256);
   const std::string aes = cbc_encrypt("AES-256-CBC", pbkdf2("pw", salt, 1, EVP_sha256(), 32), iv16, "text");
-  const std::string des_key = openssl_pkcs12_kdf("pw", salt, 1, 1, 24), des_iv = openssl_pkcs12_kdf("pw", salt, 1, 2, 8);
+  const std::string des_key = openssl_pkcs12_kdf("pw", salt, 1, 1, 24);
+  const std::string des_iv = openssl_pkcs12_kdf("pw", salt, 1, 2, 8);
   const auto des = AlgorithmSpec::pbe_params(Kind::PbeSha1TripleDes, to_bytes(salt), 1);
   auto des_raw = [&](const std::string& block) { return cbc_encrypt("DES-EDE3-CBC", des_key, des_iv, block, false); };
 

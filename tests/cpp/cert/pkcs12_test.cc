@@ -15,35 +15,48 @@ using AlgKind = AlgorithmSpec::Kind;
 
 const char kPassword[] = "test-password";
 
+// Files made when first asked for (ctest runs every test in a process of its own).
 class Pkcs12Files : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    dir_ = std::make_unique<testing::TempDir>();
-    for (const char* format : {"default", "legacy", "nocertpbe"}) {
-      testing::CertOptions o;
-      o.format = format;
-      o.key_pem = testing::shared_test_key();
-      files_[format] = testing::read_file(testing::make_test_cert(dir_->path().string(), format, o).p12);
-      cert_der_ = cert_der(dir_->file(std::string(format) + ".cert.pem"));  // same key; last one kept
-    }
-    key_der_ = pkcs8_der(testing::shared_test_key());
-    // A second certificate (other subject) to pair with the same key.
-    testing::CertOptions o;
-    o.format = "nocertpbe";
-    o.key_pem = testing::shared_test_key();
-    o.subject = "/CN=B222222222";
-    o.password = "other";
-    files_["other"] = testing::read_file(testing::make_test_cert(dir_->path().string(), "other", o).p12);
+  static void SetUpTestSuite() { dir_ = std::make_unique<testing::TempDir>(); }
+  static void TearDownTestSuite() {
+    files_.clear();
+    dir_.reset();
   }
-  static void TearDownTestSuite() { dir_.reset(); }
+
+  // "default", "legacy", "nocertpbe" with kPassword; "other" (nocertpbe, password "other").
+  static const std::string& file(const std::string& name) {
+    auto it = files_.find(name);
+    if (it == files_.end()) {
+      testing::CertOptions o;
+      o.key_pem = testing::shared_test_key();
+      o.format = name == "other" ? "nocertpbe" : name;
+      if (name == "other") {
+        o.subject = "/CN=B222222222";
+        o.password = "other";
+      }
+      it = files_.emplace(name, testing::read_file(testing::make_test_cert(dir_->path().string(), name, o).p12)).first;
+    }
+    return it->second;
+  }
+  static const std::string& key_der() {
+    static const std::string der = pkcs8_der(testing::shared_test_key());
+    return der;
+  }
+  // Every file holds a certificate of the shared key with the same subject and serial.
+  static const std::string& cert_der() {
+    static const std::string der = [] {
+      file("nocertpbe");
+      return testing::p12::cert_der(dir_->file("nocertpbe.cert.pem"));
+    }();
+    return der;
+  }
 
   static std::unique_ptr<testing::TempDir> dir_;
   static std::map<std::string, std::string> files_;
-  static std::string key_der_, cert_der_;
 };
 std::unique_ptr<testing::TempDir> Pkcs12Files::dir_;
 std::map<std::string, std::string> Pkcs12Files::files_;
-std::string Pkcs12Files::key_der_, Pkcs12Files::cert_der_;
 
 Pkcs12Container parsed(const std::string& file) {
   auto c = parse_pkcs12(view(file));
@@ -75,18 +88,19 @@ Lists lists(const std::string& file, const std::string& password) {
 TEST_F(Pkcs12Files, OpenSslFilesYieldTheirKeyAndCertificate) {
   for (const char* format : {"default", "legacy", "nocertpbe"}) {
     SCOPED_TRACE(format);
-    const Lists l = lists(files_[format], kPassword);
+    const Lists l = lists(file(format), kPassword);
     ASSERT_FALSE(l.keys_error);
     ASSERT_FALSE(l.certs_error);
-    EXPECT_TRUE(l.keys == std::vector<std::string>{key_der_});
-    EXPECT_TRUE(l.certs == std::vector<std::string>{cert_der_});
+    EXPECT_TRUE(l.keys == std::vector<std::string>{key_der()});
+    EXPECT_TRUE(l.certs == std::vector<std::string>{cert_der()});
 
-    const Pkcs12Container c = parsed(files_[format]);
+    const Pkcs12Container c = parsed(file(format));
     EXPECT_EQ(c.version, 3);
     ASSERT_TRUE(c.mac);
     EXPECT_EQ(c.mac->iterations, 2048u);
     // sha256 (the default MAC) is no identifier the reader knows.
-    EXPECT_EQ(c.mac->digest_algorithm.kind, std::string(format) == "legacy" ? AlgKind::Sha1 : AlgKind::UnknownAlgorithm);
+    const bool legacy = std::string(format) == "legacy";
+    EXPECT_EQ(c.mac->digest_algorithm.kind, legacy ? AlgKind::Sha1 : AlgKind::UnknownAlgorithm);
 
     auto bags = read_safe_bags(c, kPassword);
     ASSERT_TRUE(bags.ok());
@@ -107,30 +121,30 @@ TEST_F(Pkcs12Files, OpenSslFilesYieldTheirKeyAndCertificate) {
 TEST_F(Pkcs12Files, WrongPasswordShowsByWhereTheEncryptionIs) {
   // Certificates in an encrypted content: the safe bags cannot be read.
   for (const char* format : {"default", "legacy"}) {
-    const Lists l = lists(files_[format], "wrong");
+    const Lists l = lists(file(format), "wrong");
     EXPECT_EQ(l.keys_error, K::Malformed) << format;
     EXPECT_EQ(l.certs_error, K::Malformed) << format;
   }
   // Only the key encrypted: no key, the certificates still.
-  const Lists l = lists(files_["nocertpbe"], "wrong");
+  const Lists l = lists(file("nocertpbe"), "wrong");
   EXPECT_FALSE(l.keys_error);
   EXPECT_TRUE(l.keys.empty());
-  EXPECT_TRUE(l.certs == std::vector<std::string>{cert_der_});
+  EXPECT_TRUE(l.certs == std::vector<std::string>{cert_der()});
 }
 
 TEST_F(Pkcs12Files, BerEncodingGivesTheSameResult) {
   for (const char* format : {"nocertpbe", "legacy", "default"}) {
     SCOPED_TRACE(format);
-    const std::string ber = to_ber(files_[format], 2);
-    ASSERT_TRUE(ber != files_[format]);
+    const std::string ber = to_ber(file(format), 2);
+    ASSERT_TRUE(ber != file(format));
     const Lists l = lists(ber, kPassword);
-    EXPECT_TRUE(l.keys == std::vector<std::string>{key_der_});
-    EXPECT_TRUE(l.certs == std::vector<std::string>{cert_der_});
+    EXPECT_TRUE(l.keys == std::vector<std::string>{key_der()});
+    EXPECT_TRUE(l.certs == std::vector<std::string>{cert_der()});
   }
 }
 
 TEST_F(Pkcs12Files, PfxEnvelope) {
-  const auto top = children(files_["nocertpbe"]);  // version, authSafe, macData
+  const auto top = children(file("nocertpbe"));  // version, authSafe, macData
   ASSERT_EQ(top.size(), 3u);
   struct Case {
     const char* name;
@@ -141,7 +155,7 @@ TEST_F(Pkcs12Files, PfxEnvelope) {
       {"version 255", tlv(0x30, integer(255) + top[1] + top[2]), {}},
       {"version 256", tlv(0x30, integer(256) + top[1] + top[2]), K::NumberTooLarge},
       {"version -1", tlv(0x30, tlv(0x02, "\xFF") + top[1] + top[2]), K::NumberTooLarge},
-      {"bytes after the PFX", files_["nocertpbe"] + std::string(1, '\0'), K::TrailingData},
+      {"bytes after the PFX", file("nocertpbe") + std::string(1, '\0'), K::TrailingData},
       {"no macData", tlv(0x30, top[0] + top[1]), {}},
       {"something else than macData", tlv(0x30, top[0] + top[1] + integer(1)), K::TrailingData},
       {"macData with sha1 parameters an INTEGER",
@@ -167,7 +181,7 @@ TEST_F(Pkcs12Files, PfxEnvelope) {
   }
   // A wrong MAC is not noticed: the MAC is never checked.
   std::string mac = top[2];
-  auto at = mac.find(str(parsed(files_["nocertpbe"]).mac->digest));
+  auto at = mac.find(str(parsed(file("nocertpbe")).mac->digest));
   ASSERT_NE(at, std::string::npos);
   mac[at] ^= 1;
   const Lists l = lists(tlv(0x30, top[0] + top[1] + mac), kPassword);
@@ -178,13 +192,13 @@ TEST_F(Pkcs12Files, PfxEnvelope) {
 }
 
 TEST_F(Pkcs12Files, BagsAndContents) {
-  const auto real = raw_safe_bags(files_["nocertpbe"]);  // cert bag, shrouded key bag
+  const auto real = raw_safe_bags(file("nocertpbe"));  // cert bag, shrouded key bag
   ASSERT_EQ(real.size(), 2u);
-  const auto other = raw_safe_bags(files_["other"]);    // password "other"
+  const auto other = raw_safe_bags(file("other"));    // password "other"
   const std::string sdsi =
       safe_bag(pkcs12_oid::kCertBag, seq({oid(pkcs12_oid::kSdsiCertificate), ctx(0, ia5("sdsi text"))}));
   const std::string unknown_cert = safe_bag(pkcs12_oid::kCertBag, seq({oid({1, 2, 3}), ctx(0, octets("x"))}));
-  const std::string key_bag = safe_bag(kKeyBag, key_der_);
+  const std::string key_bag = safe_bag(kKeyBag, key_der());
   const std::string unknown_alg_key =
       safe_bag(pkcs12_oid::kShroudedKeyBag, seq({seq({oid({1, 2, 3, 4})}), octets(std::string(16, 'k'))}));
   auto pbes2_key = [](const std::vector<std::uint64_t>& kdf, const std::vector<std::uint64_t>& cipher) {
@@ -217,7 +231,8 @@ TEST_F(Pkcs12Files, BagsAndContents) {
       {"a key under an unknown algorithm is skipped", pfx_of_bags({unknown_alg_key, real[1]}), {}, 1, 0},
       {"PBES2 with des-ede3-cbc", pfx_of_bags({pbes2_key(pkcs12_oid::kPbkdf2, {1, 2, 840, 113549, 3, 7})}),
        K::Malformed, 0, 0},
-      {"PBES2 with another key derivation", pfx_of_bags({pbes2_key({1, 2, 840, 113549, 1, 5, 3}, pkcs12_oid::kAes256Cbc)}),
+      {"PBES2 with another key derivation",
+       pfx_of_bags({pbes2_key({1, 2, 840, 113549, 1, 5, 3}, pkcs12_oid::kAes256Cbc)}),
        K::Malformed, 0, 0},
       {"friendlyName with an empty set", with_attributes(friendly_empty), K::Malformed, 0, 0},
       {"an empty AuthenticatedSafe", pfx({}), {}, 0, 0},
@@ -257,7 +272,7 @@ TEST_F(Pkcs12Files, BagsAndContents) {
 }
 
 TEST_F(Pkcs12Files, AttributeValues) {
-  const auto cert_parts = children(raw_safe_bags(files_["nocertpbe"])[0]);
+  const auto cert_parts = children(raw_safe_bags(file("nocertpbe"))[0]);
   const std::string attributes =
       set({seq({oid(pkcs12_oid::kFriendlyName), set({bmp(u"first"), bmp(u"last \xD800 \xD83D\xDE00")})}),
            seq({oid(pkcs12_oid::kLocalKeyId), set({octets("id1"), octets("id2")})}),
