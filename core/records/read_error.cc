@@ -35,11 +35,41 @@ Unexpected unexpected_of(const nlohmann::json& value) {
 }
 
 void append_f64_plain(std::string& out, double v) {
-  // Fixed notation with the fewest digits that round-trip; the longest double
-  // (a denormal or a value near the maximum) needs well under 1100 characters.
-  char buf[1100];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
-  if (r.ec == std::errc()) out.append(buf, r.ptr);
+  // The shortest round-trip digits, laid out without exponent and padded
+  // with zeros (not the exact binary value's digits).
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+  if (r.ec != std::errc()) return;
+  std::string_view sci(buf, static_cast<std::size_t>(r.ptr - buf));
+  if (sci.front() == '-') {
+    out += '-';
+    sci.remove_prefix(1);
+  }
+  const auto e_pos = sci.find('e');
+  if (e_pos == std::string_view::npos) {  // inf or nan
+    out += sci;
+    return;
+  }
+  std::string digits;
+  for (char c : sci.substr(0, e_pos))
+    if (c != '.') digits += c;
+  int exp10 = 0;
+  const char* exp_begin = sci.data() + e_pos + 1;
+  if (*exp_begin == '+') ++exp_begin;
+  std::from_chars(exp_begin, sci.data() + sci.size(), exp10);
+  const int n = static_cast<int>(digits.size());
+  if (exp10 >= n - 1) {
+    out += digits;
+    out.append(static_cast<std::size_t>(exp10 - (n - 1)), '0');
+  } else if (exp10 >= 0) {
+    out.append(digits, 0, static_cast<std::size_t>(exp10 + 1));
+    out += '.';
+    out.append(digits, static_cast<std::size_t>(exp10 + 1));
+  } else {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-exp10 - 1), '0');
+    out += digits;
+  }
 }
 
 std::string f64_plain_text(double v) {
