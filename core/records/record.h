@@ -34,6 +34,7 @@
 // declared order) or array form (element i is field i; a short array fails
 // unless every missing field has a default; a long one fails after the last
 // field is read), or from JSON text (read_text<T>, records/json_text.h).
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -135,9 +136,6 @@ struct Field {
     for (std::size_t i = 0; i < alias_count; ++i)
       if (k == aliases[i]) return true;
     return false;
-  }
-  constexpr bool has_default() const {
-    return presence == Presence::Defaulted || presence == Presence::DefaultedLenient;
   }
 };
 
@@ -342,13 +340,38 @@ constexpr const auto& field_at() {
   return std::get<I>(kRecordSpec<T>.fields);
 }
 
+// Every name of every field (keys and aliases) with its field index, in
+// ascending byte order of the names.
+template <class T>
+inline constexpr auto kNames = []<std::size_t... I>(std::index_sequence<I...>) {
+  constexpr std::size_t count = ((1 + field_at<T, I>().alias_count) + ... + 0);
+  std::array<std::pair<std::string_view, std::size_t>, count> names{};
+  std::size_t n = 0;
+  const auto add = [&](const auto& f, std::size_t index) {
+    names[n++] = {f.key, index};
+    for (std::size_t a = 0; a < f.alias_count; ++a) names[n++] = {f.aliases[a], index};
+  };
+  (add(field_at<T, I>(), I), ...);
+  std::sort(names.begin(), names.end());
+  return names;
+}(std::make_index_sequence<kRecordSpec<T>.size>{});
+
+// The index of the field a key names (exact bytes), or the field count.
 template <class T>
 constexpr std::size_t identify(std::string_view key) {
-  return []<std::size_t... I>(std::string_view k, std::index_sequence<I...>) {
-    std::size_t idx = sizeof...(I);
-    (void)((field_at<T, I>().names(k) ? (idx = I, true) : false) || ...);
-    return idx;
-  }(key, std::make_index_sequence<kRecordSpec<T>.size>{});
+  constexpr auto& names = kNames<T>;
+  const auto it = std::lower_bound(names.begin(), names.end(), key,
+                                   [](const auto& entry, std::string_view k) { return entry.first < k; });
+  return it != names.end() && it->first == key ? it->second : kRecordSpec<T>.size;
+}
+
+template <class T>
+inline constexpr auto kPresence = []<std::size_t... I>(std::index_sequence<I...>) {
+  return std::array<Presence, sizeof...(I)>{field_at<T, I>().presence...};
+}(std::make_index_sequence<kRecordSpec<T>.size>{});
+
+inline constexpr bool has_default(Presence p) {
+  return p == Presence::Defaulted || p == Presence::DefaultedLenient;
 }
 
 template <class T>
@@ -356,16 +379,22 @@ inline constexpr auto kKeys = []<std::size_t... I>(std::index_sequence<I...>) {
   return std::array<std::string_view, sizeof...(I)>{field_at<T, I>().key...};
 }(std::make_index_sequence<kRecordSpec<T>.size>{});
 
+// One instance per reader and member type, shared by the fields that have them.
+template <class R, class M>
+Result<void> read_into(const R& reader, M& member, nlohmann::json& v, bool lenient) {
+  auto r = reader.read(std::move(v));
+  if (!r) {
+    if (lenient) return {};  // the failure is dropped
+    return std::move(r).error();
+  }
+  member = std::move(*r);
+  return {};
+}
+
 template <class T, std::size_t I>
 Result<void> read_field(T& rec, nlohmann::json& v) {
   constexpr const auto& f = field_at<T, I>();
-  auto r = f.reader.read(std::move(v));
-  if (!r) {
-    if constexpr (f.presence == Presence::DefaultedLenient) return {};  // the failure is dropped
-    else return std::move(r).error();
-  }
-  rec.*(f.member) = std::move(*r);
-  return {};
+  return read_into(f.reader, rec.*(f.member), v, f.presence == Presence::DefaultedLenient);
 }
 
 template <class T, std::size_t I>
@@ -398,12 +427,9 @@ inline constexpr auto kTextFieldReaders = []<std::size_t... I>(std::index_sequen
 // The key of the first required field not seen, if any.
 template <class T, std::size_t N>
 const std::string_view* first_missing(const std::array<bool, N>& seen) {
-  return []<std::size_t... I>(const std::array<bool, N>& s, std::index_sequence<I...>) {
-    const std::string_view* missing = nullptr;
-    (void)(((!s[I] && field_at<T, I>().presence == Presence::Required) ? (missing = &kKeys<T>[I], true) : false) ||
-           ...);
-    return missing;
-  }(seen, std::make_index_sequence<N>{});
+  for (std::size_t i = 0; i < N; ++i)
+    if (!seen[i] && kPresence<T>[i] == Presence::Required) return &kKeys<T>[i];
+  return nullptr;
 }
 
 template <class T>
@@ -411,22 +437,14 @@ Result<T> read_elements(nlohmann::json::array_t& elements) {
   constexpr auto& spec = kRecordSpec<T>;
   T rec{};
   std::size_t pos = 0;
-  std::optional<Error> failure;
-  const auto step = [&]<std::size_t I>(std::integral_constant<std::size_t, I>) {
+  for (std::size_t i = 0; i < spec.size; ++i) {
     if (pos < elements.size()) {
-      auto r = read_field<T, I>(rec, elements[pos++]);
-      if (r) return true;
-      failure = std::move(r).error();
-      return false;
+      auto r = kFieldReaders<T>[i](rec, elements[pos++]);
+      if (!r) return std::move(r).error();
+    } else if (!has_default(kPresence<T>[i])) {
+      return invalid_length(i, struct_elements_expected(spec.name, spec.size));
     }
-    if (field_at<T, I>().has_default()) return true;
-    failure = invalid_length(I, struct_elements_expected(spec.name, spec.size));
-    return false;
-  };
-  const bool ok = [&]<std::size_t... I>(std::index_sequence<I...>) {
-    return (step(std::integral_constant<std::size_t, I>{}) && ...);
-  }(std::make_index_sequence<spec.size>{});
-  if (!ok) return std::move(*failure);
+  }
   if (pos < elements.size()) return invalid_length(elements.size(), kFewerElements);
   return rec;
 }
@@ -458,18 +476,16 @@ template <class T>
 bool visit_seq_text(JsonTextReader& in, T& rec) {
   constexpr auto& spec = kRecordSpec<T>;
   bool first = true;
-  const auto step = [&]<std::size_t I>(std::integral_constant<std::size_t, I>) {
+  for (std::size_t i = 0; i < spec.size; ++i) {
     const int r = in.next_element(first);
     if (r < 0) return false;
     if (r == 0) {
-      if (field_at<T, I>().has_default()) return true;
-      return in.fail_unplaced(invalid_length_text(I, struct_elements_expected(spec.name, spec.size)));
+      if (has_default(kPresence<T>[i])) continue;
+      return in.fail_unplaced(invalid_length_text(i, struct_elements_expected(spec.name, spec.size)));
     }
-    return read_field_text<T, I>(in, rec);
-  };
-  return [&]<std::size_t... I>(std::index_sequence<I...>) {
-    return (step(std::integral_constant<std::size_t, I>{}) && ...);
-  }(std::make_index_sequence<spec.size>{});
+    if (!kTextFieldReaders<T>[i](in, rec)) return false;
+  }
+  return true;
 }
 
 }  // namespace record_detail
