@@ -130,13 +130,6 @@ struct Field {
     f.aliases[f.alias_count++] = name;
     return f;
   }
-  // Exact byte comparison, length first.
-  constexpr bool names(std::string_view k) const {
-    if (k == key) return true;
-    for (std::size_t i = 0; i < alias_count; ++i)
-      if (k == aliases[i]) return true;
-    return false;
-  }
 };
 
 template <class T, class... F>
@@ -335,6 +328,9 @@ bool text_read(const R& reader, JsonTextReader& in, V& out) {
 
 // ---- the engine ----
 
+// Not constexpr: reaching it while a declaration is evaluated stops the build.
+void record_declares_a_key_twice();
+
 template <class T, std::size_t I>
 constexpr const auto& field_at() {
   return std::get<I>(kRecordSpec<T>.fields);
@@ -353,6 +349,8 @@ inline constexpr auto kNames = []<std::size_t... I>(std::index_sequence<I...>) {
   };
   (add(field_at<T, I>(), I), ...);
   std::sort(names.begin(), names.end());
+  for (std::size_t i = 1; i < count; ++i)
+    if (names[i - 1].first == names[i].first) record_declares_a_key_twice();
   return names;
 }(std::make_index_sequence<kRecordSpec<T>.size>{});
 
@@ -536,6 +534,11 @@ Result<T> read_record(const nlohmann::json& v) {
 template <class V>
 Result<V> read_value(nlohmann::json&& v) {
   return record_detail::DefaultReader<V>{}.read(std::move(v));
+}
+
+template <class V>
+Result<V> read_value(const nlohmann::json& v) {
+  return read_value<V>(nlohmann::json(v));
 }
 
 // A list of records (or other readable values): a JSON array, else
