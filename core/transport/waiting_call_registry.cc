@@ -1,3 +1,9 @@
+// g++ 12 reports moves of the error variant as maybe-uninitialized when it
+// inlines them with sanitizers on; the reports are false.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #include "transport/waiting_call_registry.h"
 
 #include "common/readable.h"

@@ -54,6 +54,7 @@ using TlsWs = websocket::stream<beast::ssl_stream<beast::tcp_stream>>;
 constexpr std::string_view kTarget = "sdk_core::transport::websocket_connection";
 constexpr int kMaxRedirects = 254;
 constexpr std::size_t kWriteBufferBytes = 128 * 1024;
+constexpr int kSendSpinMicros = 50;
 // No wait is longer than this, so that deadlines never overflow the clock.
 constexpr milliseconds kLongestWait = std::chrono::duration_cast<milliseconds>(std::chrono::hours(24 * 365 * 100));
 
@@ -148,6 +149,13 @@ void decorate_handshake(Ws& ws) {
   ws.set_option(websocket::stream_base::decorator(
       [](websocket::request_type& req) { req.set(http::field::connection, "Upgrade"); }));
 }
+
+// g++ 12 takes Asio's coroutine frame allocator for a mismatched new/delete
+// pair when it inlines the frame's release; the pair does match.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
 
 struct HopOutcome {
   beast::error_code ec;
@@ -258,6 +266,10 @@ net::awaitable<void> open_stream(std::string url, Clock::time_point deadline, Re
   }
 }
 
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
 }  // namespace
 
 // --- the running connection ---------------------------------------------------
@@ -279,14 +291,30 @@ struct SendOp {
   std::string_view text;
   std::mutex mu;
   std::condition_variable cv;
-  bool done = false;
+  bool done = false;  // guarded by mu
+  std::atomic<bool> ready{false};
   Result<void> result;
 
   void complete(Result<void> r) {
-    std::lock_guard lk(mu);  // the sender may return as soon as it sees done
+    std::lock_guard lk(mu);  // the sender returns only after taking mu
     result = std::move(r);
     done = true;
+    ready.store(true, std::memory_order_release);
     cv.notify_one();
+  }
+
+  Result<void> wait() {
+    // A frame is usually written within a few tens of microseconds: watch for
+    // it briefly before sleeping, which saves the wake-up of the sender.
+    const auto spin_until = Clock::now() + std::chrono::microseconds(kSendSpinMicros);
+    while (!ready.load(std::memory_order_acquire) && Clock::now() < spin_until) {
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#endif
+    }
+    std::unique_lock lk(mu);
+    cv.wait(lk, [&] { return done; });
+    return std::move(result);
   }
 };
 
@@ -346,9 +374,7 @@ class CoreImpl final : public WebSocketConnection::Core, public std::enable_shar
       if (!accepting_ || stopping_.load() || ended_.load()) return ConnectionClosed{};
       net::post(*io_, [this, &op] { enqueue(&op); });
     }
-    std::unique_lock lk(op.mu);
-    op.cv.wait(lk, [&] { return op.done; });
-    return std::move(op.result);
+    return op.wait();
   }
 
   void shutdown() override {
@@ -404,8 +430,8 @@ class CoreImpl final : public WebSocketConnection::Core, public std::enable_shar
       LOG_TRACE(kTarget, "received message = Ok(Text({}))", quoted_text(text));
       if (!handler_.send(HandlerMessage::make_text(std::move(text)))) {
         // Nobody takes the texts any more: close the connection.
-        end_reading();
         begin_close();
+        end_reading();
         return;
       }
       read_next();

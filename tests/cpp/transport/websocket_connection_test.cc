@@ -282,6 +282,24 @@ TEST(WebSocketConnection, StalledSendFailsAndEndsTheConnection) {
   EXPECT_TRUE(again.error().is<ConnectionClosed>());
 }
 
+// A server that never answers the close: the closing handshake gives up in
+// time, the reader still reports the end, and the release does not hang.
+TEST(WebSocketConnection, UnansweredCloseEndsWithinTheClosingLimit) {
+  LoopbackWsServer::Options o;
+  o.read_after_handshake = false;
+  LoopbackWsServer server(o);
+  ConnectionSettings s = no_pings();
+  s.close_timeout = 300ms;
+  Client c = open_ok(server.url(), s);
+  ASSERT_TRUE(c.conn);
+  const auto start = std::chrono::steady_clock::now();
+  c.conn->shutdown();
+  EXPECT_EQ(c.next().kind, Kind::Shutdown);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 250ms);
+  c.conn.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+}
+
 // --- opening --------------------------------------------------------------------
 
 TEST(WebSocketConnection, OpeningFailures) {
