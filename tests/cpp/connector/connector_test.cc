@@ -158,7 +158,10 @@ TEST_F(ConnectorCalls, NotificationReachesTheCallbackChannel) {
   server_.send_text(R"({"_c":"c","_t":"ICPXBF.XBFTXORD","U":"u"})" + body.dump());
   auto m = callbacks_.recv_for(5s);
   ASSERT_TRUE(m.ok());
-  EXPECT_EQ(m.value->kind(), CallbackKind::Order);
+  ASSERT_EQ(m.value->kind(), CallbackKind::Order);
+  const auto& notice = m.value->get<0>();
+  EXPECT_EQ(notice.message, "[委託成功]");
+  EXPECT_EQ(notice.record.market_type, MarketType::Common);
 }
 
 // A call that gave up (here by its time-out) leaves nothing behind: its late

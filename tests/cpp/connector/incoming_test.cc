@@ -152,9 +152,9 @@ class HandlerRun {
     for (auto r = events.try_recv(); r.ok(); r = events.try_recv()) out.push_back(r.value->readable());
     return out;
   }
-  std::vector<int> drain_callback_slots() {
-    std::vector<int> out;
-    for (auto r = callbacks.try_recv(); r.ok(); r = callbacks.try_recv()) out.push_back(r.value->slot());
+  std::vector<CallbackMessage> drain_callbacks() {
+    std::vector<CallbackMessage> out;
+    for (auto r = callbacks.try_recv(); r.ok(); r = callbacks.try_recv()) out.push_back(std::move(*r.value));
     return out;
   }
 
@@ -214,7 +214,7 @@ TEST(IncomingHandler, NotificationsBecomeCallbacksAndEvents) {
   h.push(notify("a.XBFTXORD", order));                                          // 0
   h.push(notify("a.XBFTXORD", with(order, "_oxtp", 30)));                       // 1
   h.push(notify("a.XBFTXFIL", fill_body()));                                    // 2
-  h.push(notify("a.XBFTXORD", with(order, "domn", 2)));                         // 3
+  h.push(notify("a.XBFTXORD", with(with(order, "domn", 2), "lino", 1)));        // 3
   h.push(notify("a.XBFTXORD", with(with(order, "domn", 2), "_oxtp", 20)));      // 4
   h.push(notify("a.XBFTXFIL", with(fill_body(), "domn", 2)));                   // 5
   h.push(notify("a.XBFTXORD", with(order, "date", nullptr)));                   // unreadable: dropped
@@ -228,7 +228,14 @@ TEST(IncomingHandler, NotificationsBecomeCallbacksAndEvents) {
   h.push("not json");
   h.sync();
 
-  EXPECT_EQ(h.drain_callback_slots(), (std::vector<int>{0, 1, 2, 3, 4, 5}));
+  const auto messages = h.drain_callbacks();
+  std::vector<int> slots;
+  for (const auto& m : messages) slots.push_back(m.slot());
+  EXPECT_EQ(slots, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+  ASSERT_EQ(messages.size(), 6u);
+  EXPECT_EQ(messages[0].get<0>().message, "[委託成功]");
+  EXPECT_EQ(messages[3].get<3>().record.market_type, FutOptMarketType::Future);
+  EXPECT_EQ(messages[5].get<5>().record.symbol, "2330");
   EXPECT_EQ(h.drain_events(), (std::vector<std::string>{R"(ApiKeyChanged(Some("key-1"), Revoked))",
                                                         "ApiKeyChanged(None, Modified)", "ApiKeyChanged(None, Revoked)",
                                                         "PongMissed"}));
