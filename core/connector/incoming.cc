@@ -46,6 +46,38 @@ std::optional<std::string> member_string(const nlohmann::json& body, const char*
   return it->get<std::string>();
 }
 
+// The text for log lines: the string value of every member "auth" (the
+// authorisation text that the broker hands out for the market-data service)
+// shown as "***". Works on the raw text, readable or not.
+std::string loggable_text(std::string_view text) {
+  constexpr std::string_view kKey = "\"auth\"";
+  std::size_t pos = text.find(kKey);
+  if (pos == std::string_view::npos) return std::string(text);
+  std::string out;
+  std::size_t done = 0;
+  while (pos != std::string_view::npos) {
+    std::size_t i = pos + kKey.size();
+    const auto skip_ws = [&] {
+      while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r')) ++i;
+    };
+    skip_ws();
+    if (i < text.size() && text[i] == ':') {
+      ++i;
+      skip_ws();
+      if (i < text.size() && text[i] == '"') {
+        std::size_t end = i + 1;
+        while (end < text.size() && text[end] != '"') end += text[end] == '\\' ? 2 : 1;
+        out.append(text.substr(done, i + 1 - done)).append("***");
+        done = std::min(end, text.size());
+        i = done;
+      }
+    }
+    pos = text.find(kKey, i);
+  }
+  out.append(text.substr(done));
+  return out;
+}
+
 IncomingFailure parse_failure(std::string err, std::optional<std::string> call_id = std::nullopt) {
   return IncomingFailure{SdkError::response_parse(std::move(err)), std::move(call_id)};
 }
@@ -127,10 +159,10 @@ class Handler {
   explicit Handler(HandlerContext& ctx) : ctx_(ctx) {}
 
   void on_text(const std::string& text) {
-    LOG_DEBUG(kTarget, "[ws response body]{}", text);
+    if (log::enabled(log::Level::Debug)) LOG_DEBUG(kTarget, "[ws response body]{}", loggable_text(text));
     Classified c = classify_incoming(text);
     if (auto* failure = std::get_if<IncomingFailure>(&c)) {
-      on_failure(std::move(*failure), text);
+      on_failure(std::move(*failure), loggable_text(text));
     } else {
       on_message(std::get<IncomingMessage>(std::move(c)));
     }
@@ -268,7 +300,7 @@ void handle_incoming_messages(HandlerContext ctx) {
       handler.on_text(message.text);
     } catch (const std::exception& e) {
       // One text that could not be handled never ends the loop.
-      LOG_ERROR(kTarget, "Could not handle an incoming message ({}): {}", e.what(), message.text);
+      LOG_ERROR(kTarget, "Could not handle an incoming message ({}): {}", e.what(), loggable_text(message.text));
     }
   }
 

@@ -196,6 +196,26 @@ TEST(IncomingHandler, RepliesReachTheirCalls) {
   EXPECT_EQ(h.registry->size(), 0u);
 }
 
+// The market-data authorisation text reaches its caller, never the log.
+TEST(IncomingHandler, AuthorisationTextsStayOutOfTheLog) {
+  testing::capture_logs();
+  HandlerRun h;
+  auto good = h.registry->register_call("20");
+  auto bad = h.registry->register_call("21");
+  h.push(R"({"_requestID":"20","Z":0,"_code":0}{"XPSAUTHN":{"auth" : "TOKEN-1\"x"}})");
+  h.push(R"({"_requestID":"21","Z":0,"_code":0}{"XPSAUTHN":{"auth":"TOKEN-2", oops}})");
+  auto r = wait_for_reply(good, 5s);
+  ASSERT_TRUE(r);
+  EXPECT_EQ((*r)["XPSAUTHN"]["auth"], "TOKEN-1\"x");
+  ASSERT_FALSE(wait_for_reply(bad, 5s));
+  bool seen = false;
+  for (const auto& line : testing::program_log()) {
+    EXPECT_EQ(line.find("TOKEN-"), std::string::npos) << line;
+    seen = seen || line.find(R"({"XPSAUTHN":{"auth" : "***"}})") != std::string::npos;
+  }
+  EXPECT_TRUE(seen);
+}
+
 // A reply whose caller stopped waiting is dropped; the handler goes on.
 TEST(IncomingHandler, LateReplyIsDroppedAndTheHandlerGoesOn) {
   HandlerRun h;
