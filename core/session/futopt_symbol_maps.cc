@@ -5,11 +5,6 @@
 
 namespace tolva {
 
-Result<std::string> number_text_or_empty_from_value(nlohmann::json&& v) {
-  if (v.is_null()) return std::string();
-  return number_text_from_value(std::move(v));
-}
-
 Result<std::vector<FutOptSymbolMeta>> futopt_symbol_metas_from_reply(const nlohmann::json& reply) {
   return collect_node<FutOptSymbolMeta>(reply, "/NFOMACOMS/NFOMACOMS", ReadFailure::Other);
 }

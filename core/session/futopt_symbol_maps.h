@@ -18,6 +18,7 @@
 
 #include "errors/result.h"
 #include "records/record.h"
+#include "records/value_readers.h"
 
 namespace tolva {
 
@@ -30,10 +31,6 @@ struct FutOptSymbolMeta {
   std::string type;                  // the type number as text ("1"); null gives ""
   bool operator==(const FutOptSymbolMeta&) const = default;
 };
-
-// Null gives the empty text; a number gives its text through a double (1 gives
-// "1", 2.5 gives "2.5"); anything else fails expecting "f64".
-Result<std::string> number_text_or_empty_from_value(nlohmann::json&& v);
 
 constexpr auto describe_record(RecordTag<FutOptSymbolMeta>) {
   return record<FutOptSymbolMeta>("FutOptSymbolMeta", field("txsy", &FutOptSymbolMeta::txsy),
