@@ -224,8 +224,9 @@ TEST(WebSocketConnection, ServerSideEndsReachTheHandler) {
     Client c = open_ok(server.url());
     ASSERT_TRUE(c.conn);
     server.send_text("before");
-    k.end(server);
+    // Read before the end: a reset may discard data the client has not read yet.
     EXPECT_EQ(c.next(), HandlerMessage::make_text("before"));
+    k.end(server);
     EXPECT_EQ(c.next().kind, Kind::Shutdown);
     EXPECT_EQ(c.rx.recv_for(2s).status, RecvStatus::Disconnected) << "nothing after Shutdown";
     EXPECT_FALSE(c.conn->is_open());
