@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 PACKAGES="build-essential cmake pkg-config clang libclang-rt-14-dev openssl \
   libssl-dev libboost1.81-dev libboost-url1.81-dev nlohmann-json3-dev libspdlog-dev libfmt-dev \
-  libcurl4-openssl-dev libgtest-dev libgmock-dev nodejs npm"
+  libcurl4-openssl-dev libgtest-dev libgmock-dev ninja-build nodejs npm"
 
 missing=""
 for p in $PACKAGES; do

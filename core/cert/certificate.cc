@@ -221,23 +221,12 @@ bool is_printable_char(std::uint8_t c) {
          c == '?';
 }
 
-bool valid_utf8(ByteView v) {
-  const std::string_view s = as_text(v);
-  std::size_t pos = 0;
-  while (pos < s.size()) {
-    const std::size_t before = pos;
-    // next_code_point gives U+FFFD and moves one octet on invalid input.
-    if (next_code_point(s, pos) == 0xFFFD && pos - before != 3) return false;
-  }
-  return true;
-}
-
 // A string value in one of the four types written as text, with contents
 // valid for its type.
 bool text_value(const BerElement& v) {
   if (v.cls != TagClass::Universal || v.constructed) return false;
   switch (v.tag) {
-    case asn1_tag::kUtf8String: return valid_utf8(v.content);
+    case asn1_tag::kUtf8String: return is_valid_utf8(as_text(v.content));
     case asn1_tag::kPrintableString:
       for (const std::uint8_t c : v.content) {
         if (!is_printable_char(c)) return false;

@@ -92,6 +92,20 @@ void append_utf8(std::string& out, char32_t cp) {
   }
 }
 
+bool is_valid_utf8(std::string_view text) noexcept {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    if (static_cast<unsigned char>(text[pos]) < 0x80) {
+      ++pos;
+      continue;
+    }
+    const std::size_t start = pos;
+    // Invalid input decodes as U+FFFD over one byte; a genuine U+FFFD takes three.
+    if (next_code_point(text, pos) == 0xFFFD && pos - start != 3) return false;
+  }
+  return true;
+}
+
 void append_quoted(std::string& out, std::string_view text) {
   out.reserve(out.size() + text.size() + 2);
   out.push_back('"');

@@ -21,6 +21,8 @@ std::string quoted_text(std::string_view text);
 // U+FFFD and advances one byte.
 char32_t next_code_point(std::string_view text, std::size_t& pos);
 void append_utf8(std::string& out, char32_t cp);
+// Whether `text` is well-formed UTF-8.
+bool is_valid_utf8(std::string_view text) noexcept;
 
 // Builds the form  Name { a: 1, b: "x" }  field by field.
 class ReadableRecord {

@@ -1,4 +1,5 @@
 #include "connector/event_listener.h"
+#include "logging/targets.h"
 
 #include <exception>
 
@@ -8,7 +9,6 @@
 namespace tolva {
 namespace {
 
-constexpr std::string_view kTarget = "sdk_core::tolva::tolva_sdk";
 
 std::string optional_form(const std::optional<std::string>& v) {
   std::string out;
@@ -83,13 +83,13 @@ void sdk_event_listener(ListenerContext ctx) {
   for (;;) {
     auto next = ctx.events.recv();
     if (!next.ok()) {
-      LOG_INFO(kTarget, "error: RecvError");
+      LOG_INFO(log::kSessionTarget, "error: RecvError");
       return;
     }
     try {
       listener.on_event(std::move(*next.value));
     } catch (const std::exception& e) {
-      LOG_ERROR(kTarget, "Could not handle a session event: {}", e.what());
+      LOG_ERROR(log::kSessionTarget, "Could not handle a session event: {}", e.what());
     }
   }
 }

@@ -5,6 +5,7 @@
 #endif
 
 #include "connector/incoming.h"
+#include "logging/targets.h"
 
 #include <exception>
 #include <limits>
@@ -20,7 +21,6 @@
 namespace tolva {
 namespace {
 
-constexpr std::string_view kTarget = kConnectorTarget;
 
 std::string sdk_id_text(const std::optional<std::uint32_t>& id) {
   return id ? "Some(" + std::to_string(*id) + ")" : "None";
@@ -159,7 +159,7 @@ class Handler {
   explicit Handler(HandlerContext& ctx) : ctx_(ctx) {}
 
   void on_text(const std::string& text) {
-    if (log::enabled(log::Level::Debug)) LOG_DEBUG(kTarget, "[ws response body]{}", loggable_text(text));
+    if (log::enabled(log::Level::Debug)) LOG_DEBUG(log::kConnectorTarget, "[ws response body]{}", loggable_text(text));
     Classified c = classify_incoming(text);
     if (auto* failure = std::get_if<IncomingFailure>(&c)) {
       on_failure(std::move(*failure), loggable_text(text));
@@ -172,20 +172,20 @@ class Handler {
   void deliver(const std::string& call_id, CallReply item) {
     if (ctx_.registry->resolve_call(call_id, std::move(item)) == ResolveStatus::ReceiverGone) {
       // The call stopped waiting: its reply is dropped, the connection stays.
-      LOG_WARN(kTarget, "The tolva caller registered a call but then closed its receiving channel");
+      LOG_WARN(log::kConnectorTarget, "The tolva caller registered a call but then closed its receiving channel");
     }
   }
 
   void on_failure(IncomingFailure failure, const std::string& text) {
     switch (failure.error.kind) {
       case SdkError::Kind::ResponseParseError:
-        LOG_ERROR(kTarget, "Response parse error: {} for message: {}", failure.error.err, text);
-        if (!failure.call_id) LOG_ERROR(kTarget, "Could not extract call_id from message string: {}", text);
+        LOG_ERROR(log::kConnectorTarget, "Response parse error: {} for message: {}", failure.error.err, text);
+        if (!failure.call_id) LOG_ERROR(log::kConnectorTarget, "Could not extract call_id from message string: {}", text);
         break;
       case SdkError::Kind::ResponseProtocalError:
         break;
       default:
-        LOG_ERROR(kTarget, "Incoming message isn't recognised as event or method response: {}", text);
+        LOG_ERROR(log::kConnectorTarget, "Incoming message isn't recognised as event or method response: {}", text);
         break;
     }
     // A reply whose call is known ends that call with the error, also a reply
@@ -201,7 +201,7 @@ class Handler {
       case IncomingKind::SystemMessage: {
         const std::string body = json_compact_text(m.body);
         LOG_INFO(log::kNotify, "[notify] systen body={}", body);
-        LOG_WARN(kTarget, "[ws system body]{}", body);
+        LOG_WARN(log::kConnectorTarget, "[ws system body]{}", body);
         return;
       }
       case IncomingKind::StockOrderNotify:
@@ -225,10 +225,10 @@ class Handler {
         on_api_key_change(m.body);
         return;
       case IncomingKind::OtherNotify:
-        LOG_ERROR(kTarget, "notify else {}, need to handle", json_compact_text(m.body));
+        LOG_ERROR(log::kConnectorTarget, "notify else {}, need to handle", json_compact_text(m.body));
         return;
       case IncomingKind::OtherMessage:
-        LOG_ERROR(kTarget, "ws else body = {}", json_compact_text(m.body));
+        LOG_ERROR(log::kConnectorTarget, "ws else body = {}", json_compact_text(m.body));
         return;
     }
   }
@@ -236,11 +236,11 @@ class Handler {
   void send_notification(IncomingMessage& m, const char* send_error) {
     auto message = notification_callback(m.kind, std::move(m.body));
     if (!message) {
-      LOG_ERROR(kTarget, "Dropped a {} notification whose body could not be read: {}", m.code,
+      LOG_ERROR(log::kConnectorTarget, "Dropped a {} notification whose body could not be read: {}", m.code,
                 message.error().display());
       return;
     }
-    if (!ctx_.callbacks.send(std::move(*message))) LOG_ERROR(kTarget, "{}", send_error);
+    if (!ctx_.callbacks.send(std::move(*message))) LOG_ERROR(log::kConnectorTarget, "{}", send_error);
   }
 
   void on_api_key_change(const nlohmann::json& body) {
@@ -257,7 +257,7 @@ class Handler {
     if (oxtp == 78) change = ApiKeyChangeKind::Revoked;
     if (!change) return;
     if (!ctx_.events.send(SdkEvent::api_key_changed(std::move(aupt), *change))) {
-      LOG_ERROR(kTarget, "send apikey revoked event error");
+      LOG_ERROR(log::kConnectorTarget, "send apikey revoked event error");
     }
   }
 
@@ -269,46 +269,46 @@ bool stop_requested(const HandlerContext& ctx) { return ctx.stop && ctx.stop->lo
 }  // namespace
 
 void handle_incoming_messages(HandlerContext ctx) {
-  LOG_TRACE(kTarget, "Inside handle_incoming_messages thread");
+  LOG_TRACE(log::kConnectorTarget, "Inside handle_incoming_messages thread");
   Handler handler(ctx);
   for (;;) {
     if (stop_requested(ctx)) {
-      LOG_INFO(kTarget, "Transport incoming message loop received shutdown message");
+      LOG_INFO(log::kConnectorTarget, "Transport incoming message loop received shutdown message");
       break;
     }
     // No time limit: a quiet connection is not a lost one (the ping schedule
     // tells those apart), and the calls have time limits of their own.
     auto next = ctx.messages.recv();
     if (stop_requested(ctx)) {
-      LOG_INFO(kTarget, "Transport incoming message loop received shutdown message");
+      LOG_INFO(log::kConnectorTarget, "Transport incoming message loop received shutdown message");
       break;
     }
     if (!next.ok()) {
-      LOG_ERROR(kTarget, "Transport loop got disconnected from WS's sender ({})", sdk_id_text(ctx.sdk_id));
+      LOG_ERROR(log::kConnectorTarget, "Transport loop got disconnected from WS's sender ({})", sdk_id_text(ctx.sdk_id));
       break;
     }
     HandlerMessage& message = *next.value;
     if (message.kind == HandlerMessage::Kind::Shutdown) {
-      LOG_INFO(kTarget, "Received shutdown message inner");
+      LOG_INFO(log::kConnectorTarget, "Received shutdown message inner");
       break;
     }
     if (message.kind == HandlerMessage::Kind::PongMissed) {
-      if (!ctx.events.send(SdkEvent::pong_missed())) LOG_ERROR(kTarget, "Pong missed event send error");
+      if (!ctx.events.send(SdkEvent::pong_missed())) LOG_ERROR(log::kConnectorTarget, "Pong missed event send error");
       continue;
     }
     try {
       handler.on_text(message.text);
     } catch (const std::exception& e) {
       // One text that could not be handled never ends the loop.
-      LOG_ERROR(kTarget, "Could not handle an incoming message ({}): {}", e.what(), loggable_text(message.text));
+      LOG_ERROR(log::kConnectorTarget, "Could not handle an incoming message ({}): {}", e.what(), loggable_text(message.text));
     }
   }
 
-  LOG_INFO(kTarget, "Shutting down message handling loop, send event to handler");
+  LOG_INFO(log::kConnectorTarget, "Shutting down message handling loop, send event to handler");
   if (ctx.connection) ctx.connection->shutdown();
   ctx.connected->store(false);
   ctx.registry->cancel_outstanding_calls();
-  if (!ctx.events.send(SdkEvent::disconnected())) LOG_ERROR(kTarget, "disconnect event send error");
+  if (!ctx.events.send(SdkEvent::disconnected())) LOG_ERROR(log::kConnectorTarget, "disconnect event send error");
 }
 
 }  // namespace tolva

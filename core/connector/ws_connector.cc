@@ -1,4 +1,5 @@
 #include "connector/ws_connector.h"
+#include "logging/targets.h"
 
 #include <system_error>
 #include <vector>
@@ -63,7 +64,7 @@ WsConnector::WsConnector(ConnectorSettings settings, Sender<CallbackMessage> cal
 
 WsConnector::~WsConnector() {
   disconnect();
-  LOG_INFO(kConnectorTarget, "dropping tolva websocket connector");
+  LOG_INFO(log::kConnectorTarget, "dropping tolva websocket connector");
 }
 
 void WsConnector::set_certificate_holder(std::shared_ptr<const CertificateHolder> holder) {
@@ -93,7 +94,7 @@ Result<void> WsConnector::connect() {
   // would clear the new connection's flag.
   stop_handler_locked();
 
-  if (!event_sender_.send(SdkEvent::connected())) LOG_ERROR(kConnectorTarget, "send ws connected info error");
+  if (!event_sender_.send(SdkEvent::connected())) LOG_ERROR(log::kConnectorTarget, "send ws connected info error");
   connected_->store(true);
   std::shared_ptr<WebSocketConnection> previous;
   {
@@ -107,7 +108,7 @@ Result<void> WsConnector::connect() {
   previous.reset();
 
   std::this_thread::sleep_for(settings_.handler_start_delay);
-  LOG_TRACE(kConnectorTarget, "Starting handle_incoming_messages");
+  LOG_TRACE(log::kConnectorTarget, "Starting handle_incoming_messages");
   HandlerContext ctx{std::move(stop),
                      std::move(handler_rx),
                      event_sender_,
@@ -119,7 +120,7 @@ Result<void> WsConnector::connect() {
   try {
     handler_thread_ = std::thread(handle_incoming_messages, std::move(ctx));
   } catch (const std::system_error& e) {
-    LOG_ERROR(kConnectorTarget, "Cannot start the incoming-message handler: {}", e.what());
+    LOG_ERROR(log::kConnectorTarget, "Cannot start the incoming-message handler: {}", e.what());
     connection->shutdown();
     connected_->store(false);
     registry_->cancel_outstanding_calls();
@@ -166,16 +167,16 @@ Result<PendingReply> WsConnector::start_call(const CallDescription& desc, nlohma
   if (holder) {
     if (auto signed_ok = sign_request(body, *holder); !signed_ok) {
       // Never send an order action unsigned when a certificate is held.
-      LOG_ERROR(kConnectorTarget, "Cannot sign call {}: {}", id, signed_ok.error().readable());
+      LOG_ERROR(log::kConnectorTarget, "Cannot sign call {}: {}", id, signed_ok.error().readable());
       return std::move(signed_ok).error();
     }
   }
   const std::string frame = frame_text(header, body);
   if (log::enabled(log::Level::Debug)) {
     if (log_form) {
-      LOG_DEBUG(kConnectorTarget, "[method call] = {}", log_form(body_record, header, body));
+      LOG_DEBUG(log::kConnectorTarget, "[method call] = {}", log_form(body_record, header, body));
     } else {
-      LOG_DEBUG(kConnectorTarget, "[method call] = {}", frame);
+      LOG_DEBUG(log::kConnectorTarget, "[method call] = {}", frame);
     }
   }
 
@@ -193,13 +194,13 @@ Result<PendingReply> WsConnector::start_call(const CallDescription& desc, nlohma
 
 Result<nlohmann::json> WsConnector::finish_call(PendingReply pending, const std::string* readable_body) {
   if (readable_body) {
-    LOG_TRACE(kConnectorTarget, "sent method call to browser via websocket");
-    LOG_TRACE(kConnectorTarget, "waiting for response from call registry: {} {}", pending.call_id(),
+    LOG_TRACE(log::kConnectorTarget, "sent method call to browser via websocket");
+    LOG_TRACE(log::kConnectorTarget, "waiting for response from call registry: {} {}", pending.call_id(),
               quoted_text(first_chars(*readable_body, 400)));
   }
   auto reply = wait_for_reply(pending, settings_.reply_timeout);
   if (readable_body) {
-    LOG_TRACE(kConnectorTarget, "received response for: {} {}", pending.call_id(), quoted_text(*readable_body));
+    LOG_TRACE(log::kConnectorTarget, "received response for: {} {}", pending.call_id(), quoted_text(*readable_body));
   }
   if (!reply) return std::move(reply).error();
   return check_ta_status(std::move(*reply));

@@ -29,6 +29,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cert/certificate.h"
+#include "logging/targets.h"
 #include "common/channel.h"
 #include "common/readable.h"
 #include "connector/operation.h"
@@ -44,7 +45,6 @@
 
 namespace tolva {
 
-inline constexpr std::string_view kConnectorTarget = "sdk_core::tolva::ws_connector";
 
 // The reply time-out the SDK uses: in practice a call ends with its reply or
 // with the end of the connection, never by this limit.

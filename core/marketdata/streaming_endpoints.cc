@@ -1,4 +1,5 @@
 #include "marketdata/streaming_endpoints.h"
+#include "logging/targets.h"
 
 #include <algorithm>
 
@@ -10,7 +11,6 @@
 namespace tolva {
 namespace {
 
-constexpr std::string_view kTarget = "sdk_core::tolva::tolva_sdk::auth::auth";
 
 bool all_digits(std::string_view s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -63,7 +63,7 @@ std::string log_form(std::string_view url) {
 }
 
 void ignore(std::string_view url, std::string_view reason) {
-  LOG_WARN(kTarget, "[realtime] ignoring streaming endpoint {}: {}", log_form(url), reason);
+  LOG_WARN(log::kAuthTarget, "[realtime] ignoring streaming endpoint {}: {}", log_form(url), reason);
 }
 
 }  // namespace

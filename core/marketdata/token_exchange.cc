@@ -1,4 +1,5 @@
 #include "marketdata/token_exchange.h"
+#include "logging/targets.h"
 
 #include "common/readable.h"
 #include "logging/log.h"
@@ -9,7 +10,6 @@
 namespace tolva {
 namespace {
 
-constexpr std::string_view kTarget = "sdk_core::tolva::tolva_sdk::auth::auth";
 constexpr std::string_view kTokenPath = "/v1.0/tolva/auth/sdk-token";
 
 SdkError realtime_error(std::string text) { return SdkError::with_text(SdkError::Kind::RealtimeError, std::move(text)); }
@@ -24,7 +24,7 @@ RealtimeTokenSettings builtin_realtime_token_settings() {
 
 Result<RealtimeToken> exchange_realtime_token(const RealtimeAuthStep& broker_step,
                                               const RealtimeTokenSettings& settings) {
-  LOG_INFO(kTarget, "[login] exchange_realtime_token");
+  LOG_INFO(log::kAuthTarget, "[login] exchange_realtime_token");
   auto reply = broker_step();
   if (!reply) return SdkError::with_text(SdkError::Kind::LoginError2, reply.error().display());
 
@@ -33,7 +33,7 @@ Result<RealtimeToken> exchange_realtime_token(const RealtimeAuthStep& broker_ste
   const std::string body = nlohmann::json{{"payload", auth->get_ref<const std::string&>()}}.dump(
       -1, ' ', false, nlohmann::json::error_handler_t::replace);
 
-  LOG_INFO(kTarget, "[realtime] url= {}", settings.rest_base_url);
+  LOG_INFO(log::kAuthTarget, "[realtime] url= {}", settings.rest_base_url);
   auto posted = https_post_json(settings.rest_base_url + std::string(kTokenPath), body, settings.limits);
   if (!posted) return realtime_error(posted.error().display());
   const std::string url_text = " for url (" + settings.rest_base_url + std::string(kTokenPath) + ")";
@@ -55,7 +55,7 @@ Result<RealtimeToken> exchange_realtime_token(const RealtimeAuthStep& broker_ste
   append_readable(line, out.endpoints.speed);
   line.append(" normal=");
   append_readable(line, out.endpoints.normal);
-  LOG_INFO(kTarget, "{}", line);
+  LOG_INFO(log::kAuthTarget, "{}", line);
   return out;
 }
 

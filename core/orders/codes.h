@@ -11,12 +11,13 @@
 #include <nlohmann/json.hpp>
 
 #include "errors/result.h"
+#include "logging/targets.h"
 #include "models/enums.h"
 #include "requests/codes.h"
 
 namespace tolva {
 
-inline constexpr std::string_view kCodeLogTarget = "sdk_core::tolva::models::utils";
+inline constexpr std::string_view kCodeLogTarget = log::kCodeTarget;
 
 // The member of a reply code, logging UnSupported and UnDefined codes.
 template <HasReplyCodes E>

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "errors/result.h"
+#include "logging/targets.h"
 #include "models/enums.h"
 #include "models/model.h"
 #include "orders/codes.h"
@@ -218,7 +219,7 @@ constexpr auto describe_model(ModelTag<FutOptOrderResult>) {
 
 // ---------------------------------------------------------------- building and reading
 
-inline constexpr std::string_view kFutOptOrderResultLogTarget = "sdk_core::tolva::models::futopt::order_result";
+inline constexpr std::string_view kFutOptOrderResultLogTarget = log::kFutOptOrderResultTarget;
 // The text that replaces the error message when the exchange's price
 // stabilisation cancelled the rest of an order (check code "9090").
 inline constexpr std::string_view kPriceStabilisationText = "交易所穩定價格機制啟動，剩餘口數已取消";

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "errors/result.h"
+#include "logging/targets.h"
 #include "models/enums.h"
 #include "models/model.h"
 #include "orders/codes.h"
@@ -190,7 +191,7 @@ constexpr auto describe_model(ModelTag<OrderResult>) {
 
 // ---------------------------------------------------------------- building and reading
 
-inline constexpr std::string_view kOrderResultLogTarget = "sdk_core::tolva::models::stock::order_result";
+inline constexpr std::string_view kOrderResultLogTarget = log::kOrderResultTarget;
 
 // The market type of a stock order from its domn, lino, sess and mark (an
 // UnSupported or UnDefined outcome writes an info record).

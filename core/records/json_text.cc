@@ -32,17 +32,6 @@ constexpr std::string_view kRecursionLimit = "recursion limit exceeded";
 
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
-bool valid_utf8(std::string_view s) {
-  std::size_t pos = 0;
-  while (pos < s.size()) {
-    const std::size_t before = pos;
-    const char32_t cp = next_code_point(s, pos);
-    // A genuine U+FFFD takes three bytes; a replacement for bad input one.
-    if (cp == 0xFFFD && pos - before != 3) return false;
-  }
-  return true;
-}
-
 // Whether a decimal number text whose conversion left the double range is too
 // large (true) or too small (false) in magnitude.
 bool overflows(std::string_view text) {
@@ -212,7 +201,7 @@ bool JsonTextReader::parse_str(std::string& out) {
     if (c == '"') {
       out.append(s_.substr(start, i_ - start));
       ++i_;
-      if (!valid_utf8(out)) return fail_here(kInvalidCodePoint);
+      if (!is_valid_utf8(out)) return fail_here(kInvalidCodePoint);
       return true;
     }
     if (c == '\\') {

@@ -4,22 +4,6 @@
 
 namespace tolva {
 
-bool is_valid_utf8(std::string_view text) noexcept {
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    const auto b = static_cast<unsigned char>(text[pos]);
-    if (b < 0x80) {
-      ++pos;
-      continue;
-    }
-    const std::size_t start = pos;
-    // next_code_point gives U+FFFD and advances one byte on invalid input; a
-    // genuine U+FFFD is three bytes long.
-    if (next_code_point(text, pos) == 0xFFFD && pos - start != 3) return false;
-  }
-  return true;
-}
-
 nlohmann::json json_string(std::string_view text) {
   if (is_valid_utf8(text)) return nlohmann::json(std::string(text));
   std::string repaired;

@@ -16,7 +16,6 @@ namespace tolva {
 
 // A JSON string value holding `text`, with invalid UTF-8 bytes replaced.
 nlohmann::json json_string(std::string_view text);
-bool is_valid_utf8(std::string_view text) noexcept;
 
 // The compact JSON text of a value. Never throws: a string that bypassed
 // json_string() has its invalid UTF-8 replaced by U+FFFD.

@@ -12,20 +12,6 @@
 #include "records/record.h"
 
 namespace tolva {
-namespace {
-
-bool valid_utf8(std::string_view text) {
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    const std::size_t before = pos;
-    // Invalid input decodes as U+FFFD over one byte; a real U+FFFD takes three.
-    if (next_code_point(text, pos) == 0xFFFD && pos - before != 3) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 Result<void> check_dma_settings_file(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return DmaSettingError::file_open_fail(path);
@@ -44,7 +30,7 @@ Result<void> check_dma_settings_file(const std::string& path) {
     }
   }
   ::close(fd);
-  if (read_failed || !valid_utf8(text)) return DmaSettingError::of(DmaSettingError::Kind::DmaFileReadError);
+  if (read_failed || !is_valid_utf8(text)) return DmaSettingError::of(DmaSettingError::Kind::DmaFileReadError);
   auto value = read_text<nlohmann::json>(text);
   if (!value) return std::move(value).error();
   return {};

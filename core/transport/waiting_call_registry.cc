@@ -5,6 +5,7 @@
 #endif
 
 #include "transport/waiting_call_registry.h"
+#include "logging/targets.h"
 
 #include "common/readable.h"
 #include "logging/log.h"
@@ -12,7 +13,6 @@
 namespace tolva {
 namespace {
 
-constexpr std::string_view kTarget = "sdk_core::transport::waiting_call_registry";
 
 }  // namespace
 
@@ -63,18 +63,18 @@ PendingReply WaitingCallRegistry::register_call(std::string call_id) {
     // A replaced entry's sender is released here, which closes the earlier
     // call's channel without an item.
     calls_.insert_or_assign(std::move(key), Entry{std::move(tx), token});
-    LOG_TRACE(kTarget, "registered {}", quoted_text(call_id));
+    LOG_TRACE(log::kRegistryTarget, "registered {}", quoted_text(call_id));
   }
   return PendingReply(weak_from_this(), std::move(call_id), token, std::move(rx));
 }
 
 ResolveStatus WaitingCallRegistry::resolve_call(std::string_view call_id, CallReply item) {
-  LOG_TRACE(kTarget, "Resolving call: {}", call_reply_debug(item));
+  LOG_TRACE(log::kRegistryTarget, "Resolving call: {}", call_reply_debug(item));
   std::lock_guard lk(mu_);
-  LOG_TRACE(kTarget, "response callid: {}", quoted_text(call_id));
+  LOG_TRACE(log::kRegistryTarget, "response callid: {}", quoted_text(call_id));
   auto it = calls_.find(std::string(call_id));
   if (it == calls_.end()) {
-    LOG_WARN(kTarget, "duplicate requestID, {} {}", call_id, call_reply_debug(item));
+    LOG_WARN(log::kRegistryTarget, "duplicate requestID, {} {}", call_id, call_reply_debug(item));
     return ResolveStatus::NotFound;
   }
   Entry entry = std::move(it->second);
@@ -82,7 +82,7 @@ ResolveStatus WaitingCallRegistry::resolve_call(std::string_view call_id, CallRe
   // A call that was told that the connection closed has had its one item:
   // this reply comes too late for it.
   if (entry.told_closed) {
-    LOG_WARN(kTarget, "duplicate requestID, {} {} (the call was told that the connection closed)", call_id,
+    LOG_WARN(log::kRegistryTarget, "duplicate requestID, {} {} (the call was told that the connection closed)", call_id,
              call_reply_debug(item));
     return ResolveStatus::NotFound;
   }
@@ -91,7 +91,7 @@ ResolveStatus WaitingCallRegistry::resolve_call(std::string_view call_id, CallRe
 }
 
 void WaitingCallRegistry::deregister_call(std::string_view call_id) {
-  LOG_TRACE(kTarget, "Deregistering call");
+  LOG_TRACE(log::kRegistryTarget, "Deregistering call");
   Sender<CallReply> dropped;
   std::lock_guard lk(mu_);
   auto it = calls_.find(std::string(call_id));
@@ -107,14 +107,14 @@ void WaitingCallRegistry::abandon(const std::string& call_id, std::uint64_t toke
 }
 
 void WaitingCallRegistry::cancel_outstanding_calls() {
-  LOG_TRACE(kTarget, "Cancelling outstanding method calls");
+  LOG_TRACE(log::kRegistryTarget, "Cancelling outstanding method calls");
   std::lock_guard lk(mu_);
   for (auto& [id, entry] : calls_) {
     if (entry.told_closed) continue;
-    LOG_TRACE(kTarget, "Telling waiting method call {} that the connection closed", quoted_text(id));
+    LOG_TRACE(log::kRegistryTarget, "Telling waiting method call {} that the connection closed", quoted_text(id));
     entry.told_closed = true;
     if (!entry.tx.try_send(CallReply(ConnectionClosed{}))) {
-      LOG_TRACE(kTarget, "Couldn't send ConnectionClosed to waiting method call: {} because Disconnected(..)",
+      LOG_TRACE(log::kRegistryTarget, "Couldn't send ConnectionClosed to waiting method call: {} because Disconnected(..)",
                 quoted_text(id));
     }
   }

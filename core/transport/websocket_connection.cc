@@ -3,6 +3,7 @@
 // the writes that senders post to it. This is the only source file of the core
 // that includes Beast and Asio.
 #include "transport/websocket_connection.h"
+#include "logging/targets.h"
 
 #include <openssl/err.h>
 #include <openssl/ssl.h>
@@ -51,7 +52,6 @@ using std::chrono::milliseconds;
 using PlainWs = websocket::stream<beast::tcp_stream>;
 using TlsWs = websocket::stream<beast::ssl_stream<beast::tcp_stream>>;
 
-constexpr std::string_view kTarget = "sdk_core::transport::websocket_connection";
 constexpr int kMaxRedirects = 254;
 constexpr std::size_t kWriteBufferBytes = 128 * 1024;
 constexpr int kSendSpinMicros = 50;
@@ -218,7 +218,7 @@ net::awaitable<void> open_stream(std::string url, Clock::time_point deadline, Re
       opened.ssl_ctx = std::make_unique<ssl::context>(ssl::context::tls_client);
       beast::error_code ctx_ec;
       opened.ssl_ctx->set_default_verify_paths(ctx_ec);
-      if (ctx_ec) LOG_WARN(kTarget, "Cannot load the system's trusted certificates: {}", error_text(ctx_ec));
+      if (ctx_ec) LOG_WARN(log::kWebSocketTarget, "Cannot load the system's trusted certificates: {}", error_text(ctx_ec));
       opened.ssl_ctx->set_verify_mode(ssl::verify_peer);
       opened.tls = std::make_unique<TlsWs>(std::move(stream), *opened.ssl_ctx);
       auto& tls_stream = opened.tls->next_layer();
@@ -261,7 +261,7 @@ net::awaitable<void> open_stream(std::string url, Clock::time_point deadline, Re
       result = std::move(next).error();
       co_return;
     }
-    LOG_DEBUG(kTarget, "Redirected from {} to {}", ep.url, next->url);
+    LOG_DEBUG(log::kWebSocketTarget, "Redirected from {} to {}", ep.url, next->url);
     ep = std::move(*next);
   }
 }
@@ -378,7 +378,7 @@ class CoreImpl final : public WebSocketConnection::Core, public std::enable_shar
   }
 
   void shutdown() override {
-    LOG_TRACE(kTarget, "Shutting down WebSocket connection for SDK {}", sdk_id_text(sdk_id_));
+    LOG_TRACE(log::kWebSocketTarget, "Shutting down WebSocket connection for SDK {}", sdk_id_text(sdk_id_));
     if (stopping_.exchange(true)) return;
     std::lock_guard lk(state_mu_);
     if (accepting_) net::post(*io_, [this] { on_shutdown(); });
@@ -401,7 +401,7 @@ class CoreImpl final : public WebSocketConnection::Core, public std::enable_shar
         io_->run();
         break;
       } catch (const std::exception& e) {
-        LOG_ERROR(kTarget, "WebSocket thread of SDK {} caught: {}", sdk_id_text(sdk_id_), e.what());
+        LOG_ERROR(log::kWebSocketTarget, "WebSocket thread of SDK {} caught: {}", sdk_id_text(sdk_id_), e.what());
       }
     }
     std::lock_guard lk(finish_mu_);
@@ -412,7 +412,7 @@ class CoreImpl final : public WebSocketConnection::Core, public std::enable_shar
   // --- reading (I/O thread) ---
 
   void start_reading() {
-    LOG_TRACE(kTarget, "Starting msg dispatching loop");
+    LOG_TRACE(log::kWebSocketTarget, "Starting msg dispatching loop");
     read_next();
   }
 
@@ -427,7 +427,7 @@ class CoreImpl final : public WebSocketConnection::Core, public std::enable_shar
     if (!ec) {
       last_incoming_ = Clock::now();
       std::string text = ws_->got_binary() ? lossy_utf8(std::move(rx_)) : std::move(rx_);
-      LOG_TRACE(kTarget, "received message = Ok(Text({}))", quoted_text(text));
+      LOG_TRACE(log::kWebSocketTarget, "received message = Ok(Text({}))", quoted_text(text));
       if (!handler_.send(HandlerMessage::make_text(std::move(text)))) {
         // Nobody takes the texts any more: close the connection.
         begin_close();
@@ -439,13 +439,13 @@ class CoreImpl final : public WebSocketConnection::Core, public std::enable_shar
     }
     if (ec == websocket::error::closed) {
       const auto& reason = ws_->reason();
-      LOG_TRACE(kTarget, "received close = CloseFrame {{ code: {}, reason: {} }}", static_cast<int>(reason.code),
+      LOG_TRACE(log::kWebSocketTarget, "received close = CloseFrame {{ code: {}, reason: {} }}", static_cast<int>(reason.code),
                 quoted_text(std::string_view(reason.reason.data(), reason.reason.size())));
     } else if (ec == net::error::eof || ec == ssl::error::stream_truncated || ec == net::error::operation_aborted ||
                ec == beast::error::timeout) {
-      LOG_DEBUG(kTarget, "Connection closed: {}", error_text(ec));
+      LOG_DEBUG(log::kWebSocketTarget, "Connection closed: {}", error_text(ec));
     } else {
-      LOG_DEBUG(kTarget, "Error reading from WebSocket for SDK {}: {}", sdk_id_text(sdk_id_), error_text(ec));
+      LOG_DEBUG(log::kWebSocketTarget, "Error reading from WebSocket for SDK {}: {}", sdk_id_text(sdk_id_), error_text(ec));
     }
     end_reading();
   }
@@ -455,10 +455,10 @@ class CoreImpl final : public WebSocketConnection::Core, public std::enable_shar
     last_incoming_ = Clock::now();
     if (kind == websocket::frame_type::ping) {
       // The stream answers with a pong carrying the same payload.
-      LOG_TRACE(kTarget, "received ping = {}", quoted_text(std::string_view(payload.data(), payload.size())));
-      LOG_TRACE(kTarget, "done ping");
+      LOG_TRACE(log::kWebSocketTarget, "received ping = {}", quoted_text(std::string_view(payload.data(), payload.size())));
+      LOG_TRACE(log::kWebSocketTarget, "done ping");
     } else {
-      LOG_TRACE(kTarget, "received pong = {}", quoted_text(std::string_view(payload.data(), payload.size())));
+      LOG_TRACE(log::kWebSocketTarget, "received pong = {}", quoted_text(std::string_view(payload.data(), payload.size())));
     }
   }
 
@@ -466,11 +466,11 @@ class CoreImpl final : public WebSocketConnection::Core, public std::enable_shar
   void end_reading() {
     ended_ = true;
     reading_done_ = true;
-    LOG_INFO(kTarget, "Sending shutdown message to message handling loop");
+    LOG_INFO(log::kWebSocketTarget, "Sending shutdown message to message handling loop");
     if (!handler_.send(HandlerMessage::shutdown())) {
-      LOG_WARN(kTarget, "Couldn't send message to transport loop telling it to shut down");
+      LOG_WARN(log::kWebSocketTarget, "Couldn't send message to transport loop telling it to shut down");
     }
-    LOG_TRACE(kTarget, "Quit loop msg dispatching loop");
+    LOG_TRACE(log::kWebSocketTarget, "Quit loop msg dispatching loop");
     fail_queued();
     stop_pings();
     maybe_finish();
@@ -503,7 +503,7 @@ class CoreImpl final : public WebSocketConnection::Core, public std::enable_shar
 
   void on_write_timeout() {
     write_timed_out_ = true;
-    LOG_WARN(kTarget, "A frame could not be written within {} ms; closing the connection of SDK {}",
+    LOG_WARN(log::kWebSocketTarget, "A frame could not be written within {} ms; closing the connection of SDK {}",
              send_timeout_.count(), sdk_id_text(sdk_id_));
     beast::error_code ignored;
     beast::get_lowest_layer(*ws_).socket().close(ignored);
@@ -542,7 +542,7 @@ class CoreImpl final : public WebSocketConnection::Core, public std::enable_shar
   // --- ping schedule (I/O thread) ---
 
   void start_ping_schedule() {
-    LOG_INFO(kTarget, "====start ping pong schedule with pong_inteval={}, and {} ====", seconds_text(pong_interval_),
+    LOG_INFO(log::kWebSocketTarget, "====start ping pong schedule with pong_inteval={}, and {} ====", seconds_text(pong_interval_),
              max_pong_misses_);
     ping_timer_.expires_after(first_ping_delay_);
     ping_timer_.async_wait([this](beast::error_code) { ping_cycle(); });
@@ -550,7 +550,7 @@ class CoreImpl final : public WebSocketConnection::Core, public std::enable_shar
 
   void ping_cycle() {
     if (ping_stop_) {
-      LOG_INFO(kTarget, "====stop ping pong schedule====");
+      LOG_INFO(log::kWebSocketTarget, "====stop ping pong schedule====");
       ping_done_ = true;
       maybe_finish();
       return;
@@ -579,16 +579,16 @@ class CoreImpl final : public WebSocketConnection::Core, public std::enable_shar
       return;
     }
     if (!handler_.send(HandlerMessage::pong_missed())) {
-      LOG_WARN(kTarget, "Couldn't send message to transport loop telling it pong missed");
+      LOG_WARN(log::kWebSocketTarget, "Couldn't send message to transport loop telling it pong missed");
     }
     ++pong_misses_;
     if (max_pong_misses_ < 1 || pong_misses_ < max_pong_misses_) {
       ping_cycle();
       return;
     }
-    LOG_WARN(kTarget, "decide to be disconnect");
+    LOG_WARN(log::kWebSocketTarget, "decide to be disconnect");
     if (!handler_.send(HandlerMessage::shutdown())) {
-      LOG_WARN(kTarget, "Couldn't send message to transport loop telling it to shut down");
+      LOG_WARN(log::kWebSocketTarget, "Couldn't send message to transport loop telling it to shut down");
     }
     ping_done_ = true;
     maybe_finish();
@@ -627,7 +627,7 @@ class CoreImpl final : public WebSocketConnection::Core, public std::enable_shar
     ws_->async_close(websocket::close_reason{}, [this](beast::error_code ec) {
       close_in_flight_ = false;
       if (ec && ec != websocket::error::closed && ec != net::error::operation_aborted) {
-        LOG_DEBUG(kTarget, "Couldn't shut down WS connection for SDK {}: {}", sdk_id_text(sdk_id_), error_text(ec));
+        LOG_DEBUG(log::kWebSocketTarget, "Couldn't shut down WS connection for SDK {}: {}", sdk_id_text(sdk_id_), error_text(ec));
       }
       maybe_finish();
     });
@@ -739,7 +739,7 @@ Result<std::shared_ptr<WebSocketConnection>> WebSocketConnection::connect(const 
   }
   if (!opened) return std::move(opened).error();
 
-  LOG_INFO(kTarget, "Successfully connected to WebSocket: {}", url);
+  LOG_INFO(log::kWebSocketTarget, "Successfully connected to WebSocket: {}", url);
   Opened& o = *opened;
   Result<std::shared_ptr<Core>> core =
       o.tls ? start_core(std::move(io), std::move(o.ssl_ctx), std::move(o.tls), settings, std::move(handler))
@@ -755,7 +755,7 @@ void WebSocketConnection::shutdown() { core_->shutdown(); }
 bool WebSocketConnection::is_open() const { return core_->is_open(); }
 
 WebSocketConnection::~WebSocketConnection() {
-  LOG_INFO(kTarget, "dropping websocket connection");
+  LOG_INFO(log::kWebSocketTarget, "dropping websocket connection");
   core_->shutdown();
   core_->wait_finished(core_->close_timeout() + milliseconds(500));
 }

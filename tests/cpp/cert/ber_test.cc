@@ -6,7 +6,7 @@
 #include "errors/result.h"
 
 namespace tolva {
-namespace {
+namespace ber_test {
 
 using namespace testing::der;
 using K = Asn1Error::Kind;
@@ -220,5 +220,5 @@ TEST(BerTyped, DerShape) {
   EXPECT_TRUE(der_shaped(view(octets(indefinite(0x30, "")))));
 }
 
-}  // namespace
+}  // namespace ber_test
 }  // namespace tolva

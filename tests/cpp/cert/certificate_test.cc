@@ -13,7 +13,7 @@
 #include "p12_build.h"
 
 namespace tolva {
-namespace {
+namespace certificate_test {
 
 using namespace testing::p12;
 using CK = CertificateError::Kind;
@@ -446,5 +446,5 @@ TEST(CertificateText, Times) {
   EXPECT_EQ((CertTime{-1, 0}.civil().year), 1969);
 }
 
-}  // namespace
+}  // namespace certificate_test
 }  // namespace tolva

@@ -11,7 +11,7 @@
 #include "der_build.h"
 
 namespace tolva {
-namespace {
+namespace pkcs12_crypto_test {
 
 using testing::der::str;
 using Kind = AlgorithmSpec::Kind;
@@ -259,5 +259,5 @@ TEST(Pkcs12Decrypt, LeavesTheDefaultContextWithoutLegacyCiphers) {
   ERR_clear_error();
 }
 
-}  // namespace
+}  // namespace pkcs12_crypto_test
 }  // namespace tolva

@@ -7,7 +7,7 @@
 #include "p12_build.h"
 
 namespace tolva {
-namespace {
+namespace pkcs12_test {
 
 using namespace testing::p12;
 using K = Asn1Error::Kind;
@@ -335,5 +335,5 @@ TEST(Pkcs12Algorithm, ReadsIdentifiers) {
   EXPECT_EQ(read(seq({oid({1, 2, 3}), null(), null()})).error().kind, K::TrailingData);
 }
 
-}  // namespace
+}  // namespace pkcs12_test
 }  // namespace tolva

@@ -5,7 +5,7 @@
 #include "common/channel.h"
 
 namespace tolva {
-namespace {
+namespace channel_test {
 
 using namespace std::chrono_literals;
 
@@ -72,5 +72,5 @@ TEST(Channel, BoundedTrySendRefusesWhenFull) {
   EXPECT_TRUE(tx.try_send(3));
 }
 
-}  // namespace
+}  // namespace channel_test
 }  // namespace tolva

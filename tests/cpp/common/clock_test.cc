@@ -3,7 +3,7 @@
 #include "common/clock.h"
 
 namespace tolva {
-namespace {
+namespace clock_test {
 
 TEST(LogTimestamp, FractionOnlyWhenNeeded) {
   clock::CivilTime t;
@@ -44,5 +44,5 @@ TEST(Clock, CanBePinnedForTests) {
   EXPECT_NE(clock::now(), fixed);
 }
 
-}  // namespace
+}  // namespace clock_test
 }  // namespace tolva

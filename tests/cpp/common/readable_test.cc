@@ -3,7 +3,7 @@
 #include "common/readable.h"
 
 namespace tolva {
-namespace {
+namespace readable_test {
 
 TEST(Quoted, EscapesOnlyWhatMustBeEscaped) {
   const struct {
@@ -44,5 +44,5 @@ TEST(ReadableRecordForm, FieldsOptionalsAndLists) {
   EXPECT_EQ(empty, "RecoverEvent");
 }
 
-}  // namespace
+}  // namespace readable_test
 }  // namespace tolva

@@ -13,7 +13,7 @@
 #include "support/loopback_ws_server.h"
 
 namespace tolva {
-namespace {
+namespace connector_test {
 
 using namespace std::chrono_literals;
 using nlohmann::json;
@@ -331,5 +331,5 @@ TEST(WaitForReply, EndsAtOnceWhenNoReplyCanCome) {
   EXPECT_LT(Clock::now() - started, 2s);
 }
 
-}  // namespace
+}  // namespace connector_test
 }  // namespace tolva

@@ -6,7 +6,7 @@
 #include "support/log_capture.h"
 
 namespace tolva {
-namespace {
+namespace event_listener_test {
 
 using namespace std::chrono_literals;
 using E = SdkEvent;
@@ -118,5 +118,5 @@ TEST(SessionEventListener, EndsWhenTheChannelCloses) {
   EXPECT_EQ(last.value->as_event()->kind, E::Kind::Disconnected);
 }
 
-}  // namespace
+}  // namespace event_listener_test
 }  // namespace tolva

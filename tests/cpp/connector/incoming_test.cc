@@ -1,6 +1,7 @@
 // The incoming-message handler: classification of texts, and the handler
 // thread fed through its channels (no socket).
 #include "connector/incoming.h"
+#include "logging/targets.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@
 #include "support/log_capture.h"
 
 namespace tolva {
-namespace {
+namespace incoming_test {
 
 using namespace std::chrono_literals;
 using nlohmann::json;
@@ -259,7 +260,7 @@ TEST(IncomingHandler, NotificationsBecomeCallbacksAndEvents) {
   EXPECT_EQ(h.drain_events(), (std::vector<std::string>{R"(ApiKeyChanged(Some("key-1"), Revoked))",
                                                         "ApiKeyChanged(None, Modified)", "ApiKeyChanged(None, Revoked)",
                                                         "PongMissed"}));
-  const auto errors = testing::log_messages("ERROR", std::string(kConnectorTarget));
+  const auto errors = testing::log_messages("ERROR", std::string(log::kConnectorTarget));
   const auto has = [&](const std::string& needle) {
     return std::any_of(errors.begin(), errors.end(), [&](const std::string& m) { return m.find(needle) != m.npos; });
   };
@@ -299,5 +300,5 @@ TEST(IncomingHandler, StopEndsAtOnceWithoutReadingTheQueue) {
   EXPECT_EQ(h.drain_events(), std::vector<std::string>{"Disconnected"});
 }
 
-}  // namespace
+}  // namespace incoming_test
 }  // namespace tolva

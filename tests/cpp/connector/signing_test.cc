@@ -12,7 +12,7 @@
 #include "support/temp_dir.h"
 
 namespace tolva {
-namespace {
+namespace signing_test {
 
 using namespace std::chrono_literals;
 using nlohmann::json;
@@ -130,5 +130,5 @@ TEST_F(Signing, FramesOnTheWire) {
   }
 }
 
-}  // namespace
+}  // namespace signing_test
 }  // namespace tolva

@@ -4,7 +4,7 @@
 #include "errors/result.h"
 
 namespace tolva {
-namespace {
+namespace error_text_test {
 
 using K = SdkError::Kind;
 
@@ -205,5 +205,5 @@ TEST(ResultType, PropagatesTheFirstError) {
   EXPECT_EQ(r.error().display(), "Parameter 3 error, please check document");
 }
 
-}  // namespace
+}  // namespace error_text_test
 }  // namespace tolva

@@ -9,7 +9,7 @@
 #include "support/temp_dir.h"
 
 namespace tolva {
-namespace {
+namespace log_files_test {
 
 using testing::read_file;
 
@@ -95,5 +95,5 @@ TEST(LogSetup, NoLoggingWhenLogIsAFile) {
       ::testing::ExitedWithCode(0), "");
 }
 
-}  // namespace
+}  // namespace log_files_test
 }  // namespace tolva

@@ -4,14 +4,14 @@
 #include <string>
 
 #include "marketdata/endpoints.h"
+#include "logging/targets.h"
 #include "marketdata/streaming_endpoints.h"
 #include "support/log_capture.h"
 
 namespace tolva {
-namespace {
+namespace streaming_endpoints_test {
 
 constexpr const char* kDomain = "provider.test";
-const std::string kTarget = "sdk_core::tolva::tolva_sdk::auth::auth";
 
 TEST(VersionSegment, Table) {
   for (const char* yes : {"v1", "v10", "v1.0", "v2.15", "v0"}) EXPECT_TRUE(is_version_segment(yes)) << yes;
@@ -29,9 +29,9 @@ class StreamingFilter : public ::testing::TestWithParam<FilterCase> {};
 TEST_P(StreamingFilter, AcceptsOnlyWssUnderTheDomainWithoutVersions) {
   testing::capture_logs();
   const FilterCase& c = GetParam();
-  const auto before = testing::log_messages("WARN", kTarget).size();
+  const auto before = testing::log_messages("WARN", std::string(log::kAuthTarget)).size();
   const auto kept = filter_streaming_endpoint(c.url, kDomain);
-  const auto warnings = testing::log_messages("WARN", kTarget);
+  const auto warnings = testing::log_messages("WARN", std::string(log::kAuthTarget));
   if (!c.reason) {
     ASSERT_TRUE(kept.has_value());
     EXPECT_EQ(*kept, c.url);  // exactly as written, not normalised
@@ -90,17 +90,17 @@ TEST(StreamingFilter, BothMembersSpeedFirst) {
   EXPECT_EQ(filter_streaming_endpoints(std::nullopt, kDomain), StreamingEndpoints{});
   EXPECT_EQ(filter_streaming_endpoints(SdkTokenStreaming{}, kDomain), StreamingEndpoints{});
 
-  const auto before = testing::log_messages("WARN", kTarget).size();
+  const auto before = testing::log_messages("WARN", std::string(log::kAuthTarget)).size();
   const auto out = filter_streaming_endpoints(
       SdkTokenStreaming{"wss://n.provider.test/v1/stream", "wss://s.provider.test/stream"}, kDomain);
   EXPECT_EQ(out.speed, "wss://s.provider.test/stream");
   EXPECT_EQ(out.normal, std::nullopt);
-  EXPECT_EQ(testing::log_messages("WARN", kTarget).size(), before + 1);
+  EXPECT_EQ(testing::log_messages("WARN", std::string(log::kAuthTarget)).size(), before + 1);
 
   const auto both_bad = filter_streaming_endpoints(SdkTokenStreaming{"ws://n.provider.test/", "ws://s.provider.test/"},
                                                    kDomain);
   EXPECT_EQ(both_bad, StreamingEndpoints{});
-  const auto warnings = testing::log_messages("WARN", kTarget);
+  const auto warnings = testing::log_messages("WARN", std::string(log::kAuthTarget));
   ASSERT_EQ(warnings.size(), before + 3);
   EXPECT_NE(warnings[before + 1].find("ws://s.provider.test/"), std::string::npos);  // speed first
   EXPECT_NE(warnings[before + 2].find("ws://n.provider.test/"), std::string::npos);
@@ -135,5 +135,5 @@ TEST(RealtimeWsUrl, LearnedEndpointOrBuiltin) {
   }
 }
 
-}  // namespace
+}  // namespace streaming_endpoints_test
 }  // namespace tolva

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "marketdata/token_exchange.h"
+#include "logging/targets.h"
 #include "support/log_capture.h"
 #include "support/loopback_https_server.h"
 #include "support/scoped_env.h"
@@ -17,13 +18,12 @@
 #include "support/test_pki.h"
 
 namespace tolva {
-namespace {
+namespace token_exchange_test {
 
 using namespace std::chrono_literals;
 using testing::HttpsReplySpec;
 using testing::LoopbackHttpsServer;
 
-const std::string kTarget = "sdk_core::tolva::tolva_sdk::auth::auth";
 constexpr const char* kAuthText = "AUTH-\"secret\"-TEXT";
 constexpr const char* kToken = "tok-9f8e7d6c";
 
@@ -95,7 +95,7 @@ TEST_F(TokenExchange, PostsTheAuthorisationAndReadsTheReply) {
   EXPECT_EQ(request->header("Content-Type"), "application/json");
   EXPECT_EQ(request->body, R"({"payload":"AUTH-\"secret\"-TEXT"})");
 
-  const auto info = testing::log_messages("INFO", kTarget);
+  const auto info = testing::log_messages("INFO", std::string(log::kAuthTarget));
   ASSERT_GE(info.size(), 3u);
   EXPECT_EQ(info[info.size() - 3], "[login] exchange_realtime_token");
   EXPECT_EQ(info[info.size() - 2], "[realtime] url= " + server.url("/marketdata"));
@@ -270,5 +270,5 @@ TEST(RealtimeAuthRequest, Body) {
   EXPECT_EQ(builtin.domain, marketdata_domain());
 }
 
-}  // namespace
+}  // namespace token_exchange_test
 }  // namespace tolva

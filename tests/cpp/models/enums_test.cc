@@ -5,7 +5,7 @@
 #include "models/enums.h"
 
 namespace tolva {
-namespace {
+namespace enums_test {
 
 TEST(Enums, NamesRoundTripAndOrderHolds) {
   std::vector<std::string_view> names;
@@ -31,5 +31,5 @@ TEST(Enums, NamesRoundTripAndOrderHolds) {
   EXPECT_EQ(out, "UnSupported");
 }
 
-}  // namespace
+}  // namespace enums_test
 }  // namespace tolva

@@ -5,14 +5,14 @@
 #include <string>
 
 #include "orders/codes.h"
+#include "logging/targets.h"
 #include "requests/codes.h"
 #include "support/log_capture.h"
 
 namespace tolva {
-namespace {
+namespace codes_test {
 
 using nlohmann::json;
-constexpr const char* kTarget = "sdk_core::tolva::models::utils";
 
 // A reader's outcome as text: the member name, "absent", or "error: <text>".
 template <class V>
@@ -80,7 +80,7 @@ TEST(ReplyCodes, ReadersDecodeLogAndRefuse) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.reader) + " " + c.value.dump());
     EXPECT_EQ(c.read(json(c.value)), c.expected);
-    const auto lines = log.take_messages(kTarget);
+    const auto lines = log.take_messages(log::kCodeTarget);
     if (c.logged.empty()) {
       EXPECT_TRUE(lines.empty()) << lines.front();
     } else {
@@ -109,5 +109,5 @@ TEST(ReplyCodes, EveryRequestCodeReadsBackAsItsMember) {
   static_assert(!reply_code(BSAction::UnDefined));
 }
 
-}  // namespace
+}  // namespace codes_test
 }  // namespace tolva

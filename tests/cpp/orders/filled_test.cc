@@ -6,7 +6,7 @@
 #include "orders/filled.h"
 
 namespace tolva {
-namespace {
+namespace filled_test {
 
 using nlohmann::json;
 
@@ -144,5 +144,5 @@ TEST(FutOptFilledData, OptionalAndDefaultedFields) {
             "invalid type: integer `1`, expected a string");
 }
 
-}  // namespace
+}  // namespace filled_test
 }  // namespace tolva

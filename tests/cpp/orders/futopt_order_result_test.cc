@@ -4,13 +4,13 @@
 #include <string>
 
 #include "orders/futopt_order_result.h"
+#include "logging/targets.h"
 #include "support/log_capture.h"
 
 namespace tolva {
-namespace {
+namespace futopt_order_result_test {
 
 using nlohmann::json;
-constexpr const char* kTarget = "sdk_core::tolva::models::futopt::order_result";
 
 json minimal() { return {{"domn", 2}, {"date", "20240105"}, {"txse", "000123"}, {"comp", 6460}, {"sett", "1234567"}}; }
 
@@ -133,7 +133,7 @@ TEST(BuildFutOptOrderResult, MarketTypeRule) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fields.dump());
     EXPECT_EQ(built(c.fields).market_type, c.expected);
-    const auto lines = log.take_messages(kTarget);
+    const auto lines = log.take_messages(log::kFutOptOrderResultTarget);
     if (c.logged) {
       EXPECT_EQ(lines, std::vector<std::string>{c.logged});
     } else {
@@ -222,5 +222,5 @@ TEST(FutOptOrderResultReplies, NodesAndLists) {
             "5 parse CallPut to Enum error");
 }
 
-}  // namespace
+}  // namespace futopt_order_result_test
 }  // namespace tolva

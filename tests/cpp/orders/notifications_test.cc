@@ -4,7 +4,7 @@
 #include "orders/notifications.h"
 
 namespace tolva {
-namespace {
+namespace notifications_test {
 
 using nlohmann::json;
 
@@ -78,5 +78,5 @@ TEST(Notifications, UnreadableBodiesGiveTheReadersText) {
             "invalid type: string \"x\", expected struct FutOptFilledData");
 }
 
-}  // namespace
+}  // namespace notifications_test
 }  // namespace tolva

@@ -7,13 +7,13 @@
 #include <string>
 
 #include "orders/order_result.h"
+#include "logging/targets.h"
 #include "support/log_capture.h"
 
 namespace tolva {
-namespace {
+namespace order_result_test {
 
 using nlohmann::json;
-constexpr const char* kTarget = "sdk_core::tolva::models::stock::order_result";
 
 json minimal() { return {{"domn", 1}, {"date", "20240105"}, {"txse", "000123"}, {"comp", 6460}, {"sett", "9809789"}}; }
 
@@ -201,7 +201,7 @@ TEST(BuildOrderResult, MarketTypeRule) {
     SCOPED_TRACE(c.fields.dump());
     const auto r = built(c.fields);
     EXPECT_EQ(r.market_type, c.expected);
-    const auto lines = log.take_messages(kTarget);
+    const auto lines = log.take_messages(log::kOrderResultTarget);
     if (c.logged) {
       EXPECT_EQ(lines, std::vector<std::string>{c.logged});
     } else {
@@ -366,5 +366,5 @@ TEST(OrderResultReplies, Lists) {
   }
 }
 
-}  // namespace
+}  // namespace order_result_test
 }  // namespace tolva

@@ -12,7 +12,7 @@
 #include "records/value_readers.h"
 
 namespace tolva {
-namespace {
+namespace element_readers_test {
 
 using J = nlohmann::json;
 
@@ -212,5 +212,5 @@ TEST(MessageForms, LengthsAndFields) {
   EXPECT_EQ(duplicate_field(std::string_view("normal")).display(), "duplicate field `normal`");
 }
 
-}  // namespace
+}  // namespace element_readers_test
 }  // namespace tolva

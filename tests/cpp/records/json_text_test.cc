@@ -10,7 +10,7 @@
 #include "records/record.h"
 
 namespace tolva {
-namespace {
+namespace json_text_test {
 
 using J = nlohmann::json;
 
@@ -167,5 +167,5 @@ TEST(TextReading, NumberKindsStayApart) {
   }
 }
 
-}  // namespace
+}  // namespace json_text_test
 }  // namespace tolva

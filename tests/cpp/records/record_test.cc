@@ -11,7 +11,7 @@
 #include "records/record.h"
 
 namespace tolva {
-namespace {
+namespace record_test {
 
 using J = nlohmann::json;
 
@@ -240,5 +240,5 @@ TEST(RecordReading, DeclarationIsAConstantTable) {
   SUCCEED();
 }
 
-}  // namespace
+}  // namespace record_test
 }  // namespace tolva

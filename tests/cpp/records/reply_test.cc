@@ -11,7 +11,7 @@
 #include "records/ta_status.h"
 
 namespace tolva {
-namespace {
+namespace reply_test {
 
 using J = nlohmann::json;
 
@@ -235,5 +235,5 @@ TEST(MessageHeader, Variants) {
   }
 }
 
-}  // namespace
+}  // namespace reply_test
 }  // namespace tolva

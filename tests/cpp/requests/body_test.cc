@@ -5,7 +5,7 @@
 #include "requests/requests.h"
 
 namespace tolva {
-namespace {
+namespace body_test {
 
 struct BodyCase {
   const char* what;
@@ -261,5 +261,5 @@ TEST(SecretMasking, RecordsWithoutSecretsLogTheFrameAsSent) {
   EXPECT_EQ(masked_frame_text(header, body_object(cmd), cmd), frame_text(header, body_object(cmd)));
 }
 
-}  // namespace
+}  // namespace body_test
 }  // namespace tolva

@@ -7,7 +7,7 @@
 #include "requests/field_writers.h"
 
 namespace tolva {
-namespace {
+namespace codes_test {
 
 template <class E>
 std::vector<std::string_view> all_codes() {
@@ -58,5 +58,5 @@ TEST(BackendCodes, NamedWritersAndNightMarket) {
             R"({"_json":1,"_oxtp":"15","capu":"2","sels":null,"symb":"2330","txcn":"UnSupported","txpr":null,"txsh":5,"txtr":"4"})");
 }
 
-}  // namespace
+}  // namespace codes_test
 }  // namespace tolva

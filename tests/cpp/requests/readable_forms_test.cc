@@ -5,7 +5,7 @@
 #include "requests/requests.h"
 
 namespace tolva {
-namespace {
+namespace readable_forms_test {
 
 struct FormCase {
   const char* what;
@@ -99,5 +99,5 @@ TEST(ReadableForm, RequestRecords) {
   }
 }
 
-}  // namespace
+}  // namespace readable_forms_test
 }  // namespace tolva

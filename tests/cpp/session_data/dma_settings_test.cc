@@ -11,7 +11,7 @@
 #include "support/temp_dir.h"
 
 namespace tolva {
-namespace {
+namespace dma_settings_test {
 
 struct FileCase {
   const char* name;
@@ -87,5 +87,5 @@ TEST(DmaSettingsFile, MissingOrUnreadableFile) {
   }
 }
 
-}  // namespace
+}  // namespace dma_settings_test
 }  // namespace tolva

@@ -7,7 +7,7 @@
 #include "session/event_recovery.h"
 
 namespace tolva {
-namespace {
+namespace event_recovery_test {
 
 using nlohmann::json;
 
@@ -94,5 +94,5 @@ TEST(RecoverRecords, ReplyShapes) {
   EXPECT_EQ(not_list.error().display(), "回傳格式解析失敗: 原因 invalid type: map, expected a sequence 請洽所屬營業員");
 }
 
-}  // namespace
+}  // namespace event_recovery_test
 }  // namespace tolva

@@ -7,7 +7,7 @@
 #include "session/futopt_symbol_maps.h"
 
 namespace tolva {
-namespace {
+namespace futopt_symbol_maps_test {
 
 using nlohmann::json;
 
@@ -143,5 +143,5 @@ TEST(FutOptSymbolMaps, OptionsMultiplierOnlyForEmptyOrsy) {
   EXPECT_EQ(maps.future_code_map.size(), 0u);
 }
 
-}  // namespace
+}  // namespace futopt_symbol_maps_test
 }  // namespace tolva

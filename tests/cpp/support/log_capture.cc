@@ -49,9 +49,9 @@ void capture_logs() {
 
 std::vector<std::string> program_log() { return decoded_lines(program_log_path(), 0); }
 
-std::vector<std::string> log_messages(const std::string& level, const std::string& target) {
+std::vector<std::string> log_messages(std::string_view level, std::string_view target) {
   std::vector<std::string> out;
-  const std::string marker = " " + level + " " + target + "] ";
+  const std::string marker = " " + std::string(level) + " " + std::string(target) + "] ";
   for (auto& line : program_log()) {
     const auto pos = line.find(marker);
     if (pos != std::string::npos) out.push_back(line.substr(pos + marker.size()));
@@ -78,7 +78,7 @@ std::vector<LogRecord> LogCapture::take() {
   return out;
 }
 
-std::vector<std::string> LogCapture::take_messages(const std::string& target) {
+std::vector<std::string> LogCapture::take_messages(std::string_view target) {
   std::vector<std::string> out;
   for (auto& r : take())
     if (r.target == target) out.push_back(std::move(r.message));

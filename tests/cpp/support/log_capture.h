@@ -4,6 +4,7 @@
 // the program log is read back decoded.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tolva::testing {
@@ -16,7 +17,7 @@ void capture_logs();
 std::vector<std::string> program_log();
 
 // The messages of the records of `level` and `target`, in order.
-std::vector<std::string> log_messages(const std::string& level, const std::string& target);
+std::vector<std::string> log_messages(std::string_view level, std::string_view target);
 
 struct LogRecord {
   std::string level;   // "INFO", "DEBUG", ...
@@ -31,7 +32,7 @@ class LogCapture {
   LogCapture();
   std::vector<LogRecord> take();
   // The messages of those records whose target is `target`.
-  std::vector<std::string> take_messages(const std::string& target);
+  std::vector<std::string> take_messages(std::string_view target);
 
  private:
   std::uintmax_t offset_ = 0;

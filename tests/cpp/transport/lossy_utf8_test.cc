@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace tolva {
-namespace {
+namespace lossy_utf8_test {
 
 TEST(LossyUtf8, IllFormedSequencesBecomeReplacementCharacters) {
   const std::string R = "\xEF\xBF\xBD";
@@ -26,5 +26,5 @@ TEST(LossyUtf8, IllFormedSequencesBecomeReplacementCharacters) {
   for (const auto& k : cases) EXPECT_EQ(lossy_utf8(k.in), k.out) << k.in;
 }
 
-}  // namespace
+}  // namespace lossy_utf8_test
 }  // namespace tolva

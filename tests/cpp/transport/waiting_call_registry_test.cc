@@ -1,4 +1,5 @@
 #include "transport/waiting_call_registry.h"
+#include "logging/targets.h"
 
 #include <gtest/gtest.h>
 
@@ -7,12 +8,11 @@
 #include "support/log_capture.h"
 
 namespace tolva {
-namespace {
+namespace waiting_call_registry_test {
 
 using namespace std::chrono_literals;
 using nlohmann::json;
 
-constexpr const char* kTarget = "sdk_core::transport::waiting_call_registry";
 
 class Registry : public ::testing::Test {
  protected:
@@ -44,7 +44,7 @@ TEST_F(Registry, DeliversTheReplyToItsCallOnce) {
   EXPECT_EQ(reg->resolve_call("7", reply(70)), ResolveStatus::NotFound);
   EXPECT_EQ(reg->resolve_call("99", CallReply(ConnectionClosed{})), ResolveStatus::NotFound);
   EXPECT_EQ(p7.try_recv().status, RecvStatus::Disconnected);
-  const auto warn = testing::log_messages("WARN", kTarget);
+  const auto warn = testing::log_messages("WARN", log::kRegistryTarget);
   ASSERT_GE(warn.size(), 2u);
   EXPECT_EQ(warn[warn.size() - 2], R"(duplicate requestID, 7 Ok({"a":70}))");
   EXPECT_EQ(warn.back(), "duplicate requestID, 99 Err(ConnectionClosed)");
@@ -149,5 +149,5 @@ TEST_F(Registry, ReplyWakesAWaitingThread) {
   handler.join();
 }
 
-}  // namespace
+}  // namespace waiting_call_registry_test
 }  // namespace tolva

@@ -1,4 +1,5 @@
 #include "transport/websocket_connection.h"
+#include "logging/targets.h"
 
 #include <gtest/gtest.h>
 
@@ -14,14 +15,13 @@
 #include "support/test_pki.h"
 
 namespace tolva {
-namespace {
+namespace websocket_connection_test {
 
 using namespace std::chrono_literals;
 using testing::LoopbackWsServer;
 using testing::WsFrame;
 using Kind = HandlerMessage::Kind;
 
-constexpr std::string_view kTarget = "sdk_core::transport::websocket_connection";
 
 // Settings that keep the ping schedule out of the way.
 ConnectionSettings no_pings() {
@@ -188,11 +188,11 @@ TEST(WebSocketConnection, ShutdownSendsOneCloseFrameAndEndsTheReader) {
   c.conn->shutdown();  // a second shutdown sends nothing more
   EXPECT_FALSE(server.next_frame(100ms));
 
-  const auto info = testing::log_messages("INFO", std::string(kTarget));
+  const auto info = testing::log_messages("INFO", std::string(log::kWebSocketTarget));
   EXPECT_NE(std::find(info.begin(), info.end(), "Successfully connected to WebSocket: " + server.url()), info.end());
   EXPECT_NE(std::find(info.begin(), info.end(), "Sending shutdown message to message handling loop"), info.end());
   c.conn.reset();
-  const auto after = testing::log_messages("INFO", std::string(kTarget));
+  const auto after = testing::log_messages("INFO", std::string(log::kWebSocketTarget));
   EXPECT_EQ(after.back(), "dropping websocket connection");
 }
 
@@ -257,7 +257,7 @@ TEST(WebSocketConnection, HandlerGoneClosesTheConnection) {
   auto close = server.next_frame_of(WsFrame::Close);
   ASSERT_TRUE(close);
   EXPECT_TRUE(server.wait_disconnected());
-  const auto warn = testing::log_messages("WARN", std::string(kTarget));
+  const auto warn = testing::log_messages("WARN", std::string(log::kWebSocketTarget));
   EXPECT_NE(std::find(warn.begin(), warn.end(), "Couldn't send message to transport loop telling it to shut down"),
             warn.end());
 }
@@ -380,7 +380,7 @@ TEST(PingPongSchedule, SilentServerIsDeclaredLost) {
   o.answer_pings = false;
   LoopbackWsServer server(o);
   auto decisions = [] {
-    const auto warn = testing::log_messages("WARN", std::string(kTarget));
+    const auto warn = testing::log_messages("WARN", std::string(log::kWebSocketTarget));
     return std::count(warn.begin(), warn.end(), "decide to be disconnect");
   };
   const auto decisions_before = decisions();
@@ -398,7 +398,7 @@ TEST(PingPongSchedule, SilentServerIsDeclaredLost) {
   EXPECT_TRUE(c.quiet_for(500ms)) << "the schedule ended: no further pings, no further misses";
   EXPECT_TRUE(c.conn->is_open()) << "the schedule does not close the connection itself";
 
-  const auto info = testing::log_messages("INFO", std::string(kTarget));
+  const auto info = testing::log_messages("INFO", std::string(log::kWebSocketTarget));
   EXPECT_NE(std::find(info.begin(), info.end(), "====start ping pong schedule with pong_inteval=0.200, and 2 ===="),
             info.end());
   EXPECT_EQ(decisions() - decisions_before, 1);
@@ -445,7 +445,7 @@ TEST(PingPongSchedule, MissesBelowOneNeverEndTheConnection) {
   if (m.kind == Kind::PongMissed) m = c.next();
   EXPECT_EQ(m.kind, Kind::Shutdown);
   EXPECT_EQ(c.rx.recv_for(2s).status, RecvStatus::Disconnected);
-  const auto info = testing::log_messages("INFO", std::string(kTarget));
+  const auto info = testing::log_messages("INFO", std::string(log::kWebSocketTarget));
   EXPECT_NE(std::find(info.begin(), info.end(), "====stop ping pong schedule===="), info.end());
 }
 
@@ -465,7 +465,7 @@ TEST(PingPongSchedule, ZeroIntervalMeansTheDefault) {
   EXPECT_FALSE(server.next_frame(300ms)) << "one ping, then a 30 s interval";
   EXPECT_TRUE(c.quiet_for(10ms));
   EXPECT_TRUE(c.conn->is_open());
-  const auto info = testing::log_messages("INFO", std::string(kTarget));
+  const auto info = testing::log_messages("INFO", std::string(log::kWebSocketTarget));
   EXPECT_NE(std::find(info.begin(), info.end(), "====start ping pong schedule with pong_inteval=30, and 1 ===="),
             info.end());
   EXPECT_EQ(ConnectionSettings::pong_interval_from_seconds(30), 30s);
@@ -592,5 +592,5 @@ TEST_F(Tls, RedirectionsNeverLeaveTlsAndVerifyEveryHost) {
   EXPECT_EQ(wrong_host.handshakes(), 0);
 }
 
-}  // namespace
+}  // namespace websocket_connection_test
 }  // namespace tolva

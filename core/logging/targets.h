@@ -1,0 +1,16 @@
+#pragma once
+// The log targets of the SDK's modules, in one place.
+#include <string_view>
+
+namespace tolva::log {
+
+inline constexpr std::string_view kWebSocketTarget = "sdk_core::transport::websocket_connection";
+inline constexpr std::string_view kRegistryTarget = "sdk_core::transport::waiting_call_registry";
+inline constexpr std::string_view kConnectorTarget = "sdk_core::tolva::ws_connector";
+inline constexpr std::string_view kSessionTarget = "sdk_core::tolva::tolva_sdk";
+inline constexpr std::string_view kAuthTarget = "sdk_core::tolva::tolva_sdk::auth::auth";
+inline constexpr std::string_view kCodeTarget = "sdk_core::tolva::models::utils";
+inline constexpr std::string_view kOrderResultTarget = "sdk_core::tolva::models::stock::order_result";
+inline constexpr std::string_view kFutOptOrderResultTarget = "sdk_core::tolva::models::futopt::order_result";
+
+}  // namespace tolva::log
