@@ -87,7 +87,7 @@ inline constexpr unsigned kFieldSecret = 1;
 inline constexpr unsigned kFieldSingleOnly = 2;
 
 template <class R, class M, class Kind>
-struct Field {
+struct RequestField {
   using record_type = R;
   using member_type = M;
   using kind = Kind;
@@ -104,73 +104,73 @@ struct RecordDecl {
   using Str = std::string;
   using OptStr = std::optional<std::string>;
 
-  static constexpr Field<R, Str, field_kind::Text> text(std::string_view n, Str R::*m, std::string_view k) {
+  static constexpr RequestField<R, Str, field_kind::Text> text(std::string_view n, Str R::*m, std::string_view k) {
     return {n, m, k};
   }
-  static constexpr Field<R, Str, field_kind::TextUnlessEmpty> text_unless_empty(std::string_view n, Str R::*m,
+  static constexpr RequestField<R, Str, field_kind::TextUnlessEmpty> text_unless_empty(std::string_view n, Str R::*m,
                                                                                 std::string_view k) {
     return {n, m, k};
   }
-  static constexpr Field<R, OptStr, field_kind::OptText> opt_text(std::string_view n, OptStr R::*m,
+  static constexpr RequestField<R, OptStr, field_kind::OptText> opt_text(std::string_view n, OptStr R::*m,
                                                                   std::string_view k) {
     return {n, m, k};
   }
-  static constexpr Field<R, OptStr, field_kind::OptTextOrNull> opt_text_or_null(std::string_view n, OptStr R::*m,
+  static constexpr RequestField<R, OptStr, field_kind::OptTextOrNull> opt_text_or_null(std::string_view n, OptStr R::*m,
                                                                                 std::string_view k) {
     return {n, m, k};
   }
-  static constexpr Field<R, std::int32_t, field_kind::I32> i32(std::string_view n, std::int32_t R::*m,
+  static constexpr RequestField<R, std::int32_t, field_kind::I32> i32(std::string_view n, std::int32_t R::*m,
                                                                std::string_view k) {
     return {n, m, k};
   }
-  static constexpr Field<R, std::int64_t, field_kind::I64> i64(std::string_view n, std::int64_t R::*m,
+  static constexpr RequestField<R, std::int64_t, field_kind::I64> i64(std::string_view n, std::int64_t R::*m,
                                                                std::string_view k) {
     return {n, m, k};
   }
-  static constexpr Field<R, std::optional<std::int32_t>, field_kind::OptI32> opt_i32(
+  static constexpr RequestField<R, std::optional<std::int32_t>, field_kind::OptI32> opt_i32(
       std::string_view n, std::optional<std::int32_t> R::*m, std::string_view k) {
     return {n, m, k};
   }
-  static constexpr Field<R, std::optional<std::int64_t>, field_kind::OptI64OrNull> opt_i64_or_null(
+  static constexpr RequestField<R, std::optional<std::int64_t>, field_kind::OptI64OrNull> opt_i64_or_null(
       std::string_view n, std::optional<std::int64_t> R::*m, std::string_view k) {
     return {n, m, k};
   }
   template <HasBackendCodes E>
-  static constexpr Field<R, E, field_kind::Code> code(std::string_view n, E R::*m, std::string_view k) {
+  static constexpr RequestField<R, E, field_kind::Code> code(std::string_view n, E R::*m, std::string_view k) {
     return {n, m, k};
   }
   template <HasBackendCodes E>
-  static constexpr Field<R, std::optional<E>, field_kind::OptCode> opt_code(std::string_view n,
+  static constexpr RequestField<R, std::optional<E>, field_kind::OptCode> opt_code(std::string_view n,
                                                                             std::optional<E> R::*m,
                                                                             std::string_view k) {
     return {n, m, k};
   }
   template <HasBackendCodes E>
-  static constexpr Field<R, std::optional<E>, field_kind::OptCodeOrNull> opt_code_or_null(
+  static constexpr RequestField<R, std::optional<E>, field_kind::OptCodeOrNull> opt_code_or_null(
       std::string_view n, std::optional<E> R::*m, std::string_view k) {
     return {n, m, k};
   }
-  static constexpr Field<R, std::optional<std::vector<std::int32_t>>, field_kind::OptI32List> opt_i32_list(
+  static constexpr RequestField<R, std::optional<std::vector<std::int32_t>>, field_kind::OptI32List> opt_i32_list(
       std::string_view n, std::optional<std::vector<std::int32_t>> R::*m, std::string_view k) {
     return {n, m, k};
   }
   template <class M>
-  static constexpr Field<R, M, field_kind::LogOnly> log_only(std::string_view n, M R::*m) {
+  static constexpr RequestField<R, M, field_kind::LogOnly> log_only(std::string_view n, M R::*m) {
     return {n, m, {}};
   }
   template <class M>
-  static constexpr Field<R, M, field_kind::Flatten> flatten(std::string_view n, M R::*m) {
+  static constexpr RequestField<R, M, field_kind::Flatten> flatten(std::string_view n, M R::*m) {
     return {n, m, {}};
   }
 
   template <class M, class K>
-  static constexpr Field<R, M, K> secret(Field<R, M, K> f) {
+  static constexpr RequestField<R, M, K> secret(RequestField<R, M, K> f) {
     static_assert(std::is_same_v<M, Str> || std::is_same_v<M, OptStr>, "only texts are secret");
     f.flags |= kFieldSecret;
     return f;
   }
   template <class M, class K>
-  static constexpr Field<R, M, K> single_only(Field<R, M, K> f) {
+  static constexpr RequestField<R, M, K> single_only(RequestField<R, M, K> f) {
     f.flags |= kFieldSingleOnly;
     return f;
   }
