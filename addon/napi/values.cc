@@ -200,13 +200,15 @@ napi_value make_array(napi_env env, std::size_t length) {
 }
 
 void set_element(napi_env env, napi_value array, std::uint32_t index, napi_value value) {
-  check(napi_set_element(env, array, index, value), fmt::format("Failed to set element with index `{}`", index));
+  const napi_status s = napi_set_element(env, array, index, value);
+  if (s != napi_ok) throw BoundaryError(s, fmt::format("Failed to set element with index `{}`", index));
 }
 
 ObjectWriter::ObjectWriter(napi_env env) : env_(env) { check(napi_create_object(env, &object_), {}); }
 
 ObjectWriter& ObjectWriter::set(const char* key, napi_value value) {
-  check(napi_set_named_property(env_, object_, key, value), fmt::format("Failed to set property with field `{}`", key));
+  const napi_status s = napi_set_named_property(env_, object_, key, value);
+  if (s != napi_ok) throw BoundaryError(s, fmt::format("Failed to set property with field `{}`", key));
   return *this;
 }
 
@@ -238,7 +240,8 @@ void array_length(napi_env env, napi_value value, std::uint32_t& length) {
 
 napi_value array_element(napi_env env, napi_value array, std::uint32_t index) {
   napi_value v = nullptr;
-  check(napi_get_element(env, array, index, &v), element_reason(index));
+  const napi_status s = napi_get_element(env, array, index, &v);
+  if (s != napi_ok) throw BoundaryError(s, element_reason(index));
   return v;
 }
 

@@ -1,5 +1,7 @@
 #include "common/readable.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 
 namespace tolva {
@@ -120,6 +122,22 @@ std::string quoted_text(std::string_view text) {
   std::string out;
   append_quoted(out, text);
   return out;
+}
+
+void append_readable(std::string& out, double v) {
+  if (std::isnan(v)) {
+    out.append("NaN");
+    return;
+  }
+  if (std::isinf(v)) {
+    out.append(v < 0 ? "-inf" : "inf");
+    return;
+  }
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  const std::string_view text(buf, static_cast<std::size_t>(r.ptr - buf));
+  out.append(text);
+  if (text.find_first_of(".e") == std::string_view::npos) out.append(".0");
 }
 
 }  // namespace tolva

@@ -58,6 +58,10 @@ inline void append_readable(std::string& out, const char* text) { append_quoted(
 inline void append_readable(std::string& out, std::int32_t v) { out += std::to_string(v); }
 inline void append_readable(std::string& out, std::int64_t v) { out += std::to_string(v); }
 inline void append_readable(std::string& out, std::uint64_t v) { out += std::to_string(v); }
+inline void append_readable(std::string& out, bool v) { out.append(v ? "true" : "false"); }
+// The shortest text that reads back as the same double; a whole value keeps
+// one zero decimal (250.0), non-finite values are NaN, inf and -inf.
+void append_readable(std::string& out, double v);
 template <class T>
 void append_readable(std::string& out, const std::optional<T>& v) {
   if (!v) {
@@ -76,6 +80,14 @@ void append_readable(std::string& out, const std::vector<T>& v) {
     append_readable(out, v[i]);
   }
   out.push_back(']');
+}
+
+// The readable form of any value that has one.
+template <class T>
+std::string readable_form(const T& value) {
+  std::string out;
+  append_readable(out, value);
+  return out;
 }
 
 }  // namespace tolva

@@ -237,6 +237,11 @@ Result<std::string> number_text_from_value(J&& v) {
   return f64_plain_text(d);
 }
 
+Result<std::string> number_text_or_empty_from_value(J&& v) {
+  if (v.is_null()) return std::string();
+  return number_text_from_value(std::move(v));
+}
+
 Result<std::string> integer_text_from_value(J&& v) {
   TOLVA_TRY(auto i, i64_from_value(std::move(v)));
   return std::to_string(i);

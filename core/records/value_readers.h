@@ -41,6 +41,8 @@ Result<std::optional<double>> opt_strike_price_from_value(nlohmann::json&& v);
 // without exponent and without a fraction when whole: 6460 and 6460.0 give
 // "6460", 12.5 gives "12.5". Anything else fails expecting "f64".
 Result<std::string> number_text_from_value(nlohmann::json&& v);
+// As number_text_from_value, but null gives the empty text.
+Result<std::string> number_text_or_empty_from_value(nlohmann::json&& v);
 // An integer in the signed 64-bit range as its decimal text; other values fail
 // as i64_from_value does.
 Result<std::string> integer_text_from_value(nlohmann::json&& v);

@@ -1,11 +1,16 @@
 #pragma once
-// Backend codes of enumerated request fields. The backend knows no member
-// names: a request carries each enumerated field as a short code text. Each
-// enumeration has one table listing the codes of its first members in
-// declaration order; members past the end of the table (UnSupported,
-// UnDefined) are sent as their own member names.
+// Backend codes of enumerated fields. The backend knows no member names: a
+// request carries each enumerated field as a short code text, a reply as a
+// JSON integer. Each enumeration has one table listing the codes of its first
+// members in declaration order; members past the end of the table
+// (UnSupported, UnDefined) are sent as their own member names. The reply side
+// (ReplyCodes below) reads the same codes back as integers and adds only what
+// differs: the codes the backend marks as unsupported, and the rare member
+// whose reply code is not its request code.
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <utility>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -70,6 +75,77 @@ constexpr std::string_view order_type_code(OrderType v) { return backend_code(v)
 constexpr std::string_view futopt_order_type_code(FutOptOrderType v) { return backend_code(v); }
 constexpr std::string_view trigger_content_code(TriggerContent v) { return backend_code(v); }
 constexpr std::string_view operator_code(Operator v) { return backend_code(v); }
+
+// ---------------------------------------------------------------- reply side
+
+// kUnsupported: the reply codes that decode to UnSupported. kReadAs (where
+// present): members whose reply code differs from their request code.
+template <class E>
+struct ReplyCodes;
+
+template <class E>
+concept HasReplyCodes = HasBackendCodes<E> && requires { ReplyCodes<E>::kUnsupported; };
+
+namespace detail {
+template <class... C>
+constexpr std::array<std::int64_t, sizeof...(C)> int_list(C... c) {
+  return {static_cast<std::int64_t>(c)...};
+}
+// A request code as an integer (request codes of reply enumerations are decimal).
+constexpr std::int64_t code_integer(std::string_view code) {
+  std::int64_t v = 0;
+  for (char c : code) v = v * 10 + (c - '0');
+  return v;
+}
+}  // namespace detail
+
+#define TOLVA_REPLY_CODES(E, ...)                                                      \
+  template <>                                                                          \
+  struct ReplyCodes<E> {                                                               \
+    static constexpr auto kUnsupported = ::tolva::detail::int_list(__VA_ARGS__);       \
+  }
+
+TOLVA_REPLY_CODES(BSAction, 3, 11, 12, 101, 102);
+TOLVA_REPLY_CODES(PriceType, 15, 40, 41);
+TOLVA_REPLY_CODES(FutOptPriceType, 1, 2, 40, 41);
+TOLVA_REPLY_CODES(TimeInForce, 100);
+TOLVA_REPLY_CODES(OrderType, 5, 13, 14);
+TOLVA_REPLY_CODES(CallPut);
+#undef TOLVA_REPLY_CODES
+
+// Auto is requested as "6" but reported as 2.
+template <>
+struct ReplyCodes<FutOptOrderType> {
+  static constexpr auto kUnsupported = detail::int_list(3, 9);
+  static constexpr std::array<std::pair<FutOptOrderType, std::int64_t>, 1> kReadAs{{{FutOptOrderType::Auto, 2}}};
+};
+
+// The reply code of a member that has one.
+template <HasReplyCodes E>
+constexpr std::optional<std::int64_t> reply_code(E e) {
+  if constexpr (requires { ReplyCodes<E>::kReadAs; })
+    for (const auto& [member, code] : ReplyCodes<E>::kReadAs)
+      if (member == e) return code;
+  constexpr auto& codes = BackendCodes<E>::kCodes;
+  const auto i = static_cast<std::size_t>(e);
+  if (i >= codes.size()) return std::nullopt;
+  return detail::code_integer(codes[i]);
+}
+
+// The member a reply code names, if any (UnSupported codes excluded).
+template <HasReplyCodes E>
+constexpr std::optional<E> member_of_reply_code(std::int64_t code) {
+  for (std::size_t i = 0; i < BackendCodes<E>::kCodes.size(); ++i)
+    if (reply_code(static_cast<E>(i)) == code) return static_cast<E>(i);
+  return std::nullopt;
+}
+
+template <HasReplyCodes E>
+constexpr bool is_unsupported_reply_code(std::int64_t code) {
+  for (std::int64_t c : ReplyCodes<E>::kUnsupported)
+    if (c == code) return true;
+  return false;
+}
 
 // The night-session `lino` of a condition-order tunnel request: "31" for
 // FutureNight, "32" for OptionNight, absent for the day sessions and for stock

@@ -226,13 +226,6 @@ void append_readable(std::string& out, const R& rec) {
   });
 }
 
-template <class T>
-std::string readable_form(const T& value) {
-  std::string out;
-  append_readable(out, value);
-  return out;
-}
-
 template <DeclaredRecord R>
 void write_fields(nlohmann::json& obj, const R& rec, std::string_view suffix = {});
 
