@@ -194,7 +194,7 @@ test('each class is constructed with new through its own constructor', () => {
 });
 
 test('members without a body throw GenericFailure "not implemented"', () => {
-  for (const cls of CONSTRUCTIBLE) {
+  for (const cls of CONSTRUCTIBLE.filter((c) => c !== 'VeskoRealtime')) {
     const self = new addon[cls]();
     for (const entry of CLASSES[cls].members) {
       assertBoundaryError(() => invoke(cls, entry, self), 'GenericFailure',

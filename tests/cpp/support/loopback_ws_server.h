@@ -41,7 +41,7 @@ struct WsFrame {
 class LoopbackWsServer {
  public:
   struct Options {
-    std::optional<CertFiles> tls;  // TLS with this certificate chain and key
+    std::optional<TlsCertFiles> tls;  // TLS with this certificate chain and key
     bool answer_pings = true;      // pong every ping with the same payload
     bool answer_handshake = true;  // false: read the request, never answer
     bool read_after_handshake = true;  // false: stop reading once upgraded

@@ -14,16 +14,16 @@ void run(const std::string& command) {
 
 }  // namespace
 
-CertFiles TestPki::make_ca(const std::string& name, int serial) {
-  CertFiles ca{dir_ + "/" + name + ".pem", dir_ + "/" + name + ".key"};
+TlsCertFiles TestPki::make_ca(const std::string& name, int serial) {
+  TlsCertFiles ca{dir_ + "/" + name + ".pem", dir_ + "/" + name + ".key"};
   run("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 -subj '/CN=" + name +
       "' -set_serial " + std::to_string(serial) + " -keyout '" + ca.key_file + "' -out '" + ca.cert_file + "'");
   return ca;
 }
 
-CertFiles TestPki::make_server_cert(const CertFiles& ca, const std::string& name,
+TlsCertFiles TestPki::make_server_cert(const TlsCertFiles& ca, const std::string& name,
                                     const std::vector<std::string>& alt_names, int serial) {
-  CertFiles cert{dir_ + "/" + name + ".pem", dir_ + "/" + name + ".key"};
+  TlsCertFiles cert{dir_ + "/" + name + ".pem", dir_ + "/" + name + ".key"};
   const std::string csr = dir_ + "/" + name + ".csr";
   const std::string ext = dir_ + "/" + name + ".ext";
   {

@@ -7,7 +7,7 @@
 
 namespace tolva::testing {
 
-struct CertFiles {
+struct TlsCertFiles {
   std::string cert_file;  // PEM
   std::string key_file;   // PEM, unencrypted
 };
@@ -17,10 +17,10 @@ class TestPki {
   explicit TestPki(std::string dir) : dir_(std::move(dir)) {}
 
   // A self-signed certificate authority named `name`.
-  CertFiles make_ca(const std::string& name, int serial);
+  TlsCertFiles make_ca(const std::string& name, int serial);
   // A server certificate signed by `ca`, for the given subject alternative
   // names ("DNS:localhost", "IP:127.0.0.1", ...).
-  CertFiles make_server_cert(const CertFiles& ca, const std::string& name, const std::vector<std::string>& alt_names,
+  TlsCertFiles make_server_cert(const TlsCertFiles& ca, const std::string& name, const std::vector<std::string>& alt_names,
                              int serial);
 
  private:

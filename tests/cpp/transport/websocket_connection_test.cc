@@ -224,8 +224,9 @@ TEST(WebSocketConnection, ServerSideEndsReachTheHandler) {
     Client c = open_ok(server.url());
     ASSERT_TRUE(c.conn);
     server.send_text("before");
-    k.end(server);
+    // Read before the end: a reset may discard data the client has not read yet.
     EXPECT_EQ(c.next(), HandlerMessage::make_text("before"));
+    k.end(server);
     EXPECT_EQ(c.next().kind, Kind::Shutdown);
     EXPECT_EQ(c.rx.recv_for(2s).status, RecvStatus::Disconnected) << "nothing after Shutdown";
     EXPECT_FALSE(c.conn->is_open());
@@ -478,10 +479,10 @@ class Tls : public ::testing::Test {
     dir_ = new testing::TempDir();
     std::filesystem::create_directory(dir_->path() / "empty");
     testing::TestPki pki(dir_->path().string());
-    trusted_ca_ = new testing::CertFiles(pki.make_ca("Tolva Test Root", 1));
-    other_ca_ = new testing::CertFiles(pki.make_ca("Tolva Other Root", 2));
-    local_ = new testing::CertFiles(pki.make_server_cert(*trusted_ca_, "localhost", {"DNS:localhost", "IP:127.0.0.1"}, 3));
-    elsewhere_ = new testing::CertFiles(pki.make_server_cert(*trusted_ca_, "elsewhere", {"DNS:elsewhere.invalid"}, 4));
+    trusted_ca_ = new testing::TlsCertFiles(pki.make_ca("Tolva Test Root", 1));
+    other_ca_ = new testing::TlsCertFiles(pki.make_ca("Tolva Other Root", 2));
+    local_ = new testing::TlsCertFiles(pki.make_server_cert(*trusted_ca_, "localhost", {"DNS:localhost", "IP:127.0.0.1"}, 3));
+    elsewhere_ = new testing::TlsCertFiles(pki.make_server_cert(*trusted_ca_, "elsewhere", {"DNS:elsewhere.invalid"}, 4));
   }
   static void TearDownTestSuite() {
     delete local_;
@@ -493,33 +494,33 @@ class Tls : public ::testing::Test {
 
   // Trusts exactly `ca` for the life of the returned guards.
   static std::pair<std::unique_ptr<testing::ScopedEnv>, std::unique_ptr<testing::ScopedEnv>> trust(
-      const testing::CertFiles& ca) {
+      const testing::TlsCertFiles& ca) {
     return {std::make_unique<testing::ScopedEnv>("SSL_CERT_FILE", ca.cert_file),
             std::make_unique<testing::ScopedEnv>("SSL_CERT_DIR", (dir_->path() / "empty").string())};
   }
-  static LoopbackWsServer::Options tls_with(const testing::CertFiles& cert) {
+  static LoopbackWsServer::Options tls_with(const testing::TlsCertFiles& cert) {
     LoopbackWsServer::Options o;
     o.tls = cert;
     return o;
   }
 
   static testing::TempDir* dir_;
-  static testing::CertFiles* trusted_ca_;
-  static testing::CertFiles* other_ca_;
-  static testing::CertFiles* local_;
-  static testing::CertFiles* elsewhere_;
+  static testing::TlsCertFiles* trusted_ca_;
+  static testing::TlsCertFiles* other_ca_;
+  static testing::TlsCertFiles* local_;
+  static testing::TlsCertFiles* elsewhere_;
 };
 testing::TempDir* Tls::dir_ = nullptr;
-testing::CertFiles* Tls::trusted_ca_ = nullptr;
-testing::CertFiles* Tls::other_ca_ = nullptr;
-testing::CertFiles* Tls::local_ = nullptr;
-testing::CertFiles* Tls::elsewhere_ = nullptr;
+testing::TlsCertFiles* Tls::trusted_ca_ = nullptr;
+testing::TlsCertFiles* Tls::other_ca_ = nullptr;
+testing::TlsCertFiles* Tls::local_ = nullptr;
+testing::TlsCertFiles* Tls::elsewhere_ = nullptr;
 
 TEST_F(Tls, PeerAndHostNameAreVerified) {
   struct Case {
     const char* name;
-    const testing::CertFiles* server_cert;
-    const testing::CertFiles* trusted;
+    const testing::TlsCertFiles* server_cert;
+    const testing::TlsCertFiles* trusted;
     const char* host;
     bool opens;
   };

@@ -1,0 +1,314 @@
+// g++ 12 reports moves of the error variant as maybe-uninitialized when it
+// inlines them with sanitizers on; the reports are false.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+#include "connector/incoming.h"
+
+#include <exception>
+#include <limits>
+
+#include "common/readable.h"
+#include "connector/ws_connector.h"
+#include "logging/log.h"
+#include "records/calendar.h"
+#include "records/headers.h"
+#include "records/json_text.h"
+#include "requests/json_text.h"
+
+namespace tolva {
+namespace {
+
+constexpr std::string_view kTarget = kConnectorTarget;
+
+std::string sdk_id_text(const std::optional<std::uint32_t>& id) {
+  return id ? "Some(" + std::to_string(*id) + ")" : "None";
+}
+
+// A member of an object body that is a JSON integer within the signed 64-bit range.
+std::optional<std::int64_t> member_i64(const nlohmann::json& body, const char* key) {
+  if (!body.is_object()) return std::nullopt;
+  const auto it = body.find(key);
+  if (it == body.end() || !it->is_number_integer()) return std::nullopt;
+  if (it->is_number_unsigned()) {
+    const auto u = it->get<std::uint64_t>();
+    if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
+    return static_cast<std::int64_t>(u);
+  }
+  return it->get<std::int64_t>();
+}
+
+std::optional<std::string> member_string(const nlohmann::json& body, const char* key) {
+  if (!body.is_object()) return std::nullopt;
+  const auto it = body.find(key);
+  if (it == body.end() || !it->is_string()) return std::nullopt;
+  return it->get<std::string>();
+}
+
+// The text for log lines: the string value of every member "auth" (the
+// authorisation text that the broker hands out for the market-data service)
+// shown as "***". Works on the raw text, readable or not.
+std::string loggable_text(std::string_view text) {
+  constexpr std::string_view kKey = "\"auth\"";
+  std::size_t pos = text.find(kKey);
+  if (pos == std::string_view::npos) return std::string(text);
+  std::string out;
+  std::size_t done = 0;
+  while (pos != std::string_view::npos) {
+    std::size_t i = pos + kKey.size();
+    const auto skip_ws = [&] {
+      while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r')) ++i;
+    };
+    skip_ws();
+    if (i < text.size() && text[i] == ':') {
+      ++i;
+      skip_ws();
+      if (i < text.size() && text[i] == '"') {
+        std::size_t end = i + 1;
+        while (end < text.size() && text[end] != '"') end += text[end] == '\\' ? 2 : 1;
+        out.append(text.substr(done, i + 1 - done)).append("***");
+        done = std::min(end, text.size());
+        i = done;
+      }
+    }
+    pos = text.find(kKey, i);
+  }
+  out.append(text.substr(done));
+  return out;
+}
+
+IncomingFailure parse_failure(std::string err, std::optional<std::string> call_id = std::nullopt) {
+  return IncomingFailure{SdkError::response_parse(std::move(err)), std::move(call_id)};
+}
+
+IncomingFailure format_failure(std::string err, std::optional<std::string> call_id = std::nullopt) {
+  return IncomingFailure{SdkError::with_text(SdkError::Kind::ResponseFormatError, std::move(err)), std::move(call_id)};
+}
+
+// Reads the body that follows the header. `call_id` is known for replies.
+std::variant<nlohmann::json, IncomingFailure> read_body(JsonTextReader& in, const std::optional<std::string>& call_id) {
+  if (in.skip_ws() < 0) return format_failure("empty body", call_id);
+  nlohmann::json body;
+  if (!in.read_value(body)) return parse_failure("中台回傳 body 錯誤(" + in.error_text() + ")", call_id);
+  return body;
+}
+
+Classified route_notification(const NotifyHeader& header, nlohmann::json&& body) {
+  const auto dot = header.t.rfind('.');
+  if (dot == std::string::npos) return format_failure("無效的主題格式: " + header.t);
+  std::string code = header.t.substr(dot + 1);
+  const auto domn = member_i64(body, "domn");
+  const bool stock = !domn || *domn == 1;
+  IncomingKind kind;
+  if (code == "XBFTXORD") {
+    const auto oxtp = member_i64(body, "_oxtp").value_or(0);
+    const bool new_order = oxtp == 0 || oxtp == 10 || oxtp == 90;
+    if (stock) {
+      kind = new_order ? IncomingKind::StockOrderNotify : IncomingKind::StockOrderChangedNotify;
+    } else {
+      kind = new_order ? IncomingKind::FutOptOrderNotify : IncomingKind::FutOptOrderChangedNotify;
+    }
+  } else if (code == "XBFTXFIL") {
+    kind = stock ? IncomingKind::StockFilledNotify : IncomingKind::FutOptFilledNotify;
+  } else if (code == "NGCCALND") {
+    auto calendar = calendar_from_value(nlohmann::json(body));
+    if (!calendar) return parse_failure("Failed to deserialize calendar data: " + calendar.error().display());
+    kind = IncomingKind::CalendarNotify;
+  } else if (code == "XBSAUTHN") {
+    kind = IncomingKind::ApiKeyNotify;
+  } else {
+    kind = IncomingKind::OtherNotify;
+  }
+  return IncomingMessage{kind, {}, std::move(code), std::move(body)};
+}
+
+}  // namespace
+
+Classified classify_incoming(std::string_view text) {
+  JsonTextReader in(text);
+  if (in.skip_ws() < 0) return format_failure("Empty header");
+  nlohmann::json header_value;
+  if (!in.read_value(header_value)) return parse_failure("中台回傳 header 錯誤(" + in.error_text() + ")");
+  auto header = read_message_header(header_value);
+  if (!header) return parse_failure("Failed to deserialize header: " + header.error().display());
+
+  if (auto* reply = std::get_if<ResponseHeader>(&*header)) {
+    if (reply->content_type && *reply->content_type == "text/html") {
+      return IncomingFailure{SdkError::protocol(reply->request_id), reply->request_id};
+    }
+    auto body = read_body(in, reply->request_id);
+    if (auto* failure = std::get_if<IncomingFailure>(&body)) return std::move(*failure);
+    return IncomingMessage{IncomingKind::MethodReply, std::move(reply->request_id), {},
+                           std::get<nlohmann::json>(std::move(body))};
+  }
+  auto body = read_body(in, std::nullopt);
+  if (auto* failure = std::get_if<IncomingFailure>(&body)) return std::move(*failure);
+  auto& value = std::get<nlohmann::json>(body);
+  if (auto* push = std::get_if<PushHeaders>(&*header)) {
+    if (auto* notify = std::get_if<NotifyHeader>(push)) return route_notification(*notify, std::move(value));
+    return IncomingMessage{IncomingKind::SystemMessage, {}, {}, std::move(value)};
+  }
+  return IncomingMessage{IncomingKind::OtherMessage, {}, {}, std::move(value)};
+}
+
+namespace {
+
+class Handler {
+ public:
+  explicit Handler(HandlerContext& ctx) : ctx_(ctx) {}
+
+  void on_text(const std::string& text) {
+    if (log::enabled(log::Level::Debug)) LOG_DEBUG(kTarget, "[ws response body]{}", loggable_text(text));
+    Classified c = classify_incoming(text);
+    if (auto* failure = std::get_if<IncomingFailure>(&c)) {
+      on_failure(std::move(*failure), loggable_text(text));
+    } else {
+      on_message(std::get<IncomingMessage>(std::move(c)));
+    }
+  }
+
+ private:
+  void deliver(const std::string& call_id, CallReply item) {
+    if (ctx_.registry->resolve_call(call_id, std::move(item)) == ResolveStatus::ReceiverGone) {
+      // The call stopped waiting: its reply is dropped, the connection stays.
+      LOG_WARN(kTarget, "The tolva caller registered a call but then closed its receiving channel");
+    }
+  }
+
+  void on_failure(IncomingFailure failure, const std::string& text) {
+    switch (failure.error.kind) {
+      case SdkError::Kind::ResponseParseError:
+        LOG_ERROR(kTarget, "Response parse error: {} for message: {}", failure.error.err, text);
+        if (!failure.call_id) LOG_ERROR(kTarget, "Could not extract call_id from message string: {}", text);
+        break;
+      case SdkError::Kind::ResponseProtocalError:
+        break;
+      default:
+        LOG_ERROR(kTarget, "Incoming message isn't recognised as event or method response: {}", text);
+        break;
+    }
+    // A reply whose call is known ends that call with the error, also a reply
+    // header without a body: no call is left waiting for it.
+    if (failure.call_id) deliver(*failure.call_id, CallReply(std::move(failure.error)));
+  }
+
+  void on_message(IncomingMessage m) {
+    switch (m.kind) {
+      case IncomingKind::MethodReply:
+        deliver(m.call_id, CallReply(std::move(m.body)));
+        return;
+      case IncomingKind::SystemMessage: {
+        const std::string body = json_compact_text(m.body);
+        LOG_INFO(log::kNotify, "[notify] systen body={}", body);
+        LOG_WARN(kTarget, "[ws system body]{}", body);
+        return;
+      }
+      case IncomingKind::StockOrderNotify:
+      case IncomingKind::FutOptOrderNotify:
+        LOG_INFO(log::kNotify, "[notify] body={}", json_compact_text(m.body));
+        send_notification(m, "send order response error");
+        return;
+      case IncomingKind::StockOrderChangedNotify:
+      case IncomingKind::FutOptOrderChangedNotify:
+        LOG_INFO(log::kNotify, "[notify order_change] body={}", json_compact_text(m.body));
+        send_notification(m, "send order response error");
+        return;
+      case IncomingKind::StockFilledNotify:
+      case IncomingKind::FutOptFilledNotify:
+        LOG_INFO(log::kNotify, "[notify filled] body={}", json_compact_text(m.body));
+        send_notification(m, "send filled response error");
+        return;
+      case IncomingKind::CalendarNotify:
+        return;
+      case IncomingKind::ApiKeyNotify:
+        on_api_key_change(m.body);
+        return;
+      case IncomingKind::OtherNotify:
+        LOG_ERROR(kTarget, "notify else {}, need to handle", json_compact_text(m.body));
+        return;
+      case IncomingKind::OtherMessage:
+        LOG_ERROR(kTarget, "ws else body = {}", json_compact_text(m.body));
+        return;
+    }
+  }
+
+  void send_notification(IncomingMessage& m, const char* send_error) {
+    auto message = notification_callback(m.kind, std::move(m.body));
+    if (!message) {
+      LOG_ERROR(kTarget, "Dropped a {} notification whose body could not be read: {}", m.code,
+                message.error().display());
+      return;
+    }
+    if (!ctx_.callbacks.send(std::move(*message))) LOG_ERROR(kTarget, "{}", send_error);
+  }
+
+  void on_api_key_change(const nlohmann::json& body) {
+    const std::int64_t oxtp = member_i64(body, "_oxtp").value_or(0);
+    std::optional<std::string> aupt = member_string(body, "aupt");
+    if (log::enabled(log::Level::Info)) {
+      std::string aupt_form;
+      append_readable(aupt_form, aupt);
+      LOG_INFO(log::kNotify, "[notify apikey change] oxtp={}, aupt={}, body={}", oxtp, aupt_form,
+               json_compact_text(body));
+    }
+    std::optional<ApiKeyChangeKind> change;
+    if (oxtp == 58) change = ApiKeyChangeKind::Modified;
+    if (oxtp == 78) change = ApiKeyChangeKind::Revoked;
+    if (!change) return;
+    if (!ctx_.events.send(SdkEvent::api_key_changed(std::move(aupt), *change))) {
+      LOG_ERROR(kTarget, "send apikey revoked event error");
+    }
+  }
+
+  HandlerContext& ctx_;
+};
+
+bool stop_requested(const HandlerContext& ctx) { return ctx.stop && ctx.stop->load(); }
+
+}  // namespace
+
+void handle_incoming_messages(HandlerContext ctx) {
+  LOG_TRACE(kTarget, "Inside handle_incoming_messages thread");
+  Handler handler(ctx);
+  for (;;) {
+    if (stop_requested(ctx)) {
+      LOG_INFO(kTarget, "Transport incoming message loop received shutdown message");
+      break;
+    }
+    // No time limit: a quiet connection is not a lost one (the ping schedule
+    // tells those apart), and the calls have time limits of their own.
+    auto next = ctx.messages.recv();
+    if (stop_requested(ctx)) {
+      LOG_INFO(kTarget, "Transport incoming message loop received shutdown message");
+      break;
+    }
+    if (!next.ok()) {
+      LOG_ERROR(kTarget, "Transport loop got disconnected from WS's sender ({})", sdk_id_text(ctx.sdk_id));
+      break;
+    }
+    HandlerMessage& message = *next.value;
+    if (message.kind == HandlerMessage::Kind::Shutdown) {
+      LOG_INFO(kTarget, "Received shutdown message inner");
+      break;
+    }
+    if (message.kind == HandlerMessage::Kind::PongMissed) {
+      if (!ctx.events.send(SdkEvent::pong_missed())) LOG_ERROR(kTarget, "Pong missed event send error");
+      continue;
+    }
+    try {
+      handler.on_text(message.text);
+    } catch (const std::exception& e) {
+      // One text that could not be handled never ends the loop.
+      LOG_ERROR(kTarget, "Could not handle an incoming message ({}): {}", e.what(), loggable_text(message.text));
+    }
+  }
+
+  LOG_INFO(kTarget, "Shutting down message handling loop, send event to handler");
+  if (ctx.connection) ctx.connection->shutdown();
+  ctx.connected->store(false);
+  ctx.registry->cancel_outstanding_calls();
+  if (!ctx.events.send(SdkEvent::disconnected())) LOG_ERROR(kTarget, "disconnect event send error");
+}
+
+}  // namespace tolva
