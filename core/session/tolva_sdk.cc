@@ -60,17 +60,18 @@ std::string account_key(std::string_view branch_no, std::string_view account) {
 }
 
 SessionShares SessionShares::make() {
-  return SessionShares{std::make_shared<std::atomic<bool>>(false), std::make_shared<std::atomic<bool>>(false),
-                       std::make_shared<Guarded<std::optional<std::string>>>()};
+  return SessionShares{std::make_shared<std::atomic<bool>>(false), std::make_shared<SharedApiKey>()};
 }
 
-TolvaSdk::TolvaSdk(std::string client_text, SessionShares shares)
+TolvaSdk::TolvaSdk(SharedConnector connector, Sender<SdkEvent> events, std::string client_text, SessionShares shares)
     : stock_common(make_common("1")),
       futopt_common(make_common("2")),
+      connector_(std::move(connector)),
+      events_(std::move(events)),
       shares_(std::move(shares)),
       client_text_(std::move(client_text)) {}
 
-TolvaSdk::~TolvaSdk() { shares_.listener_stop->store(true); }
+TolvaSdk::~TolvaSdk() { connector_.reset(); }
 
 Result<void> TolvaSdk::check_account(const Account& account, AccountMarket market) const {
   const auto kind = account_kind(account);
@@ -98,7 +99,7 @@ std::optional<LoginKind> TolvaSdk::account_kind(const Account& account) const {
 
 void TolvaSdk::store_session(PersonalInfo info) {
   shares_.logged_in->store(true);
-  shares_.session_aupt->replace(info.aupt);
+  shares_.session_aupt->set(info.aupt);
   personal_info_ = std::move(info);
 }
 
@@ -119,6 +120,17 @@ void TolvaSdk::set_permissions(std::optional<PermissionSet> permissions) {
 }
 
 void TolvaSdk::set_certificate(std::shared_ptr<const CertificateHolder> holder) { cert_holder_ = std::move(holder); }
+
+void TolvaSdk::complete_login(const std::vector<Account>& accounts, LoginKind kind,
+                              std::shared_ptr<const CertificateHolder> certificate) {
+  if (certificate) {
+    connector_->lock()->set_certificate_holder(certificate);
+    cert_holder_ = std::move(certificate);
+  }
+  auto map = accounts_.lock();
+  map->clear();
+  for (const auto& a : accounts) map->insert_or_assign(account_key(a.branch_no, a.account), kind);
+}
 
 std::string TolvaSdk::client_id() const { return "Vesko_Js_API," + client_text_; }
 

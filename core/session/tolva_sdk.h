@@ -1,11 +1,10 @@
 #pragma once
 // TolvaSdk: the session object. One per CoreSdk; CoreSdk and its four service
-// objects hold shares of it, and every JavaScript method holds the session
-// lock (SharedSession) while it uses it, so the operations below run one at a
-// time per session. The values that other threads use too (the logged-in flag,
-// the listener's stop flag, the session's API-key id) are shared and atomic or
-// behind locks of their own, as are the connector, the account map and the
-// permission set.
+// objects hold shares of it (SharedSession), and every JavaScript method holds
+// its lock while it uses it, so the operations below run one at a time per
+// session. The values that other threads use too (the logged-in flag and the
+// session's API-key id) are shared and atomic or behind locks of their own, as
+// are the connector, the account map and the permission set.
 //
 // Service operations that take an account run, before they build a request,
 //   TOLVA_CHECK(session.check_account(account, AccountMarket::Stock));
@@ -20,9 +19,13 @@
 #include <vector>
 
 #include "cert/certificate.h"
+#include "common/channel.h"
 #include "common/guarded.h"
+#include "connector/event_listener.h"
+#include "connector/ws_connector.h"
 #include "errors/result.h"
 #include "errors/sdk_error.h"
+#include "events/sdk_event.h"
 #include "requests/account.h"
 #include "requests/command.h"
 #include "session/login_records.h"
@@ -73,13 +76,18 @@ PermissionSet permissions_from_xpsazbizs(const std::vector<XpsazbizsEntry>& rows
 // The account map's key: branch number, "-", account number.
 std::string account_key(std::string_view branch_no, std::string_view account);
 
-// The values the session shares with the session event listener thread.
+// The connector, shared and behind its own lock: every request of the session
+// is made while this lock is held.
+using SharedConnector = std::shared_ptr<Guarded<WsConnector>>;
+
+// The values the session shares with the session event listener thread
+// (which ends once the session and the connector, the senders of its event
+// channel, are gone).
 struct SessionShares {
   std::shared_ptr<std::atomic<bool>> logged_in;
-  std::shared_ptr<std::atomic<bool>> listener_stop;
-  std::shared_ptr<Guarded<std::optional<std::string>>> session_aupt;
+  std::shared_ptr<SharedApiKey> session_aupt;  // the aupt of the last login's session record
 
-  // New values: not logged in, not stopped, no API-key id.
+  // New values: not logged in, no API-key id.
   static SessionShares make();
 };
 
@@ -89,8 +97,10 @@ class TolvaSdk {
   static constexpr std::string_view kCertificateClerk = "32800";  // password and API-key logins
   static constexpr std::string_view kDmaClerk = "32801";          // the two DMA logins
 
-  TolvaSdk(std::string client_text, SessionShares shares);
-  // Sets listener_stop first, so that the session event listener ends.
+  // `connector` has made its first connection; `events` is a sender of the
+  // session event channel.
+  TolvaSdk(SharedConnector connector, Sender<SdkEvent> events, std::string client_text, SessionShares shares);
+  // Gives up the session's share of the connector first.
   ~TolvaSdk();
   TolvaSdk(const TolvaSdk&) = delete;
   TolvaSdk& operator=(const TolvaSdk&) = delete;
@@ -117,12 +127,22 @@ class TolvaSdk {
   void register_accounts(const std::vector<Account>& accounts, LoginKind kind);
   // Absent: every operation is allowed. The API-key logins store a set only when it is not empty.
   void set_permissions(std::optional<PermissionSet> permissions);
-  // The certificate of the last certificate login, kept by the session; the
-  // certificate logins put it into the connector too.
+  // The certificate of the last certificate login, kept by the session (the
+  // connector's share is set by complete_login).
   void set_certificate(std::shared_ptr<const CertificateHolder> holder);
+  // The end of a successful login: a certificate login's certificate goes into
+  // the session and the connector (a login without certificate passes none and
+  // leaves both as they are), and the accounts replace those of the earlier
+  // login under `kind`. Certificate and accounts thus change together.
+  void complete_login(const std::vector<Account>& accounts, LoginKind kind,
+                      std::shared_ptr<const CertificateHolder> certificate);
+
+  // Sends an event to the session event listener; false when it is gone.
+  bool send_event(SdkEvent event) { return events_.send(std::move(event)); }
 
   // ---- read access ----
 
+  const SharedConnector& connector() const { return connector_; }
   bool logged_in() const { return shares_.logged_in->load(); }
   void set_logged_in(bool value) { shares_.logged_in->store(value); }
   const std::optional<PersonalInfo>& personal_info() const { return personal_info_; }
@@ -131,7 +151,7 @@ class TolvaSdk {
   const std::string& client_text() const { return client_text_; }
   // "Vesko_Js_API," followed by the client text: the `_clid` of every login.
   std::string client_id() const;
-  std::optional<std::string> session_aupt() const { return shares_.session_aupt->copy(); }
+  std::optional<std::string> session_aupt() const { return shares_.session_aupt->get(); }
   std::optional<PermissionSet> permissions() const { return permissions_.copy(); }
   // The login kind an account was registered under, if it was.
   std::optional<LoginKind> account_kind(const Account& account) const;
@@ -145,6 +165,8 @@ class TolvaSdk {
   std::optional<std::string> realtime_normal_url;
 
  private:
+  SharedConnector connector_;
+  Sender<SdkEvent> events_;
   SessionShares shares_;
   std::optional<PersonalInfo> personal_info_;
   std::shared_ptr<const CertificateHolder> cert_holder_;  // null: none held
@@ -152,5 +174,8 @@ class TolvaSdk {
   Guarded<std::unordered_map<std::string, LoginKind>> accounts_;
   Guarded<std::optional<PermissionSet>> permissions_;
 };
+
+// The session object behind the session lock, shared by CoreSdk and its services.
+using SharedSession = std::shared_ptr<Guarded<TolvaSdk>>;
 
 }  // namespace tolva

@@ -26,6 +26,16 @@ std::shared_ptr<const CertificateHolder> test_certificate() {
   return holder;
 }
 
+// A session whose connector never connects.
+std::unique_ptr<TolvaSdk> session(std::string client = "client", SessionShares shares = SessionShares::make()) {
+  ConnectorSettings settings;
+  settings.url = "ws://127.0.0.1:9/";
+  auto [cb_tx, cb_rx] = make_channel<CallbackMessage>();
+  auto [ev_tx, ev_rx] = make_channel<SdkEvent>();
+  auto connector = std::make_shared<Guarded<WsConnector>>(std::in_place, settings, cb_tx, ev_tx);
+  return std::make_unique<TolvaSdk>(connector, ev_tx, std::move(client), std::move(shares));
+}
+
 Account account(std::string branch, std::string number, std::string type) {
   return Account{std::move(branch), std::move(number), std::move(type), "name"};
 }
@@ -68,7 +78,8 @@ TEST(CheckAccount, OrderOfChecks) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TolvaSdk sdk("client", SessionShares::make());
+    auto session_ = session();
+    TolvaSdk& sdk = *session_;
     if (c.registered) sdk.register_accounts({account("6460", "1", "stock")}, *c.registered);
     if (c.cert == Cert::Held) sdk.set_certificate(test_certificate());
     sdk.set_logged_in(c.logged_in);
@@ -77,7 +88,8 @@ TEST(CheckAccount, OrderOfChecks) {
 }
 
 TEST(CheckAccount, KeyIsBranchHyphenAccount) {
-  TolvaSdk sdk("client", SessionShares::make());
+  auto session_ = session();
+  TolvaSdk& sdk = *session_;
   sdk.set_logged_in(true);
   sdk.register_accounts({account("64", "601", "stock"), account("64", "601", "stock")}, LoginKind::Dma);
   EXPECT_EQ(sdk.account_count(), 1u);
@@ -95,7 +107,8 @@ TEST(CheckAccount, KeyIsBranchHyphenAccount) {
 }
 
 TEST(CheckPermission, AbsentSetAllowsEverything) {
-  TolvaSdk sdk("client", SessionShares::make());
+  auto session_ = session();
+  TolvaSdk& sdk = *session_;
   constexpr PermissionKey all[] = {PermissionKey::StockTrading, PermissionKey::StockAccounting,
                                    PermissionKey::FutoptTrading, PermissionKey::FutoptAccounting,
                                    PermissionKey::MarketData};
@@ -143,7 +156,8 @@ TEST(Permissions, FromAuthorisationRows) {
 TEST(Session, ConstructionAndStore) {
   auto shares = SessionShares::make();
   {
-    TolvaSdk sdk("my app", shares);
+    auto session_ = session("my app", shares);
+    TolvaSdk& sdk = *session_;
     EXPECT_FALSE(sdk.logged_in());
     EXPECT_FALSE(sdk.personal_info());
     EXPECT_FALSE(sdk.cert_holder());
@@ -158,19 +172,16 @@ TEST(Session, ConstructionAndStore) {
     info.aupt = "key-1";
     sdk.store_session(info);
     EXPECT_TRUE(shares.logged_in->load());
-    EXPECT_EQ(*shares.session_aupt->copy(), "key-1");
+    EXPECT_EQ(*shares.session_aupt->get(), "key-1");
     EXPECT_EQ(sdk.personal_info()->ptid, "A1");
     info.aupt.reset();
     sdk.store_session(info);
-    EXPECT_FALSE(shares.session_aupt->copy());
+    EXPECT_FALSE(shares.session_aupt->get());
 
     sdk.set_clerk(TolvaSdk::kCertificateClerk);
     EXPECT_EQ(body_object(sdk.futopt_common).dump(), R"({"clerk":"32800","domn":"2","sbdm":"0"})");
-    EXPECT_FALSE(shares.listener_stop->load());
   }
-  // Releasing the session stops the session event listener.
-  EXPECT_TRUE(shares.listener_stop->load());
-  EXPECT_EQ(TolvaSdk("", SessionShares::make()).client_id(), "Vesko_Js_API,");
+  EXPECT_EQ(session("")->client_id(), "Vesko_Js_API,");
 }
 
 }  // namespace
