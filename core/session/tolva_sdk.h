@@ -28,6 +28,7 @@
 #include "events/sdk_event.h"
 #include "requests/account.h"
 #include "requests/command.h"
+#include "session/futopt_symbol_maps.h"
 #include "session/login_records.h"
 
 namespace tolva {
@@ -160,6 +161,8 @@ class TolvaSdk {
 
   StockCommon stock_common;   // domain "1"
   StockCommon futopt_common;  // domain "2"
+  // Filled after every login, never emptied.
+  FutOptSymbolMaps symbol_maps;
   // Written by the market-data token exchange, read by realtimeWsUrl.
   std::optional<std::string> realtime_speed_url;
   std::optional<std::string> realtime_normal_url;
