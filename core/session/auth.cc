@@ -40,7 +40,7 @@ std::optional<std::string> change_password_text(const PersonalInfo& info) {
 void announce_change_password(TolvaSdk& sdk, const PersonalInfo& info) {
   auto text = change_password_text(info);
   if (!text) return;
-  if (!sdk.send_event(SdkEvent::change_password_notice(*text))) LOG_ERROR(kAuthTarget, "ChangePass event send error");
+  if (!sdk.send_event(SdkEvent::change_password_notice(*text))) LOG_ERROR(log::kAuthTarget, "ChangePass event send error");
   *text += '\n';
   std::fwrite(text->data(), 1, text->size(), stdout);
   std::fflush(stdout);
@@ -88,7 +88,7 @@ Result<std::vector<Account>> login(TolvaSdk& sdk, std::string_view personal_id, 
         *connector, build_authenticate_phase2(std::string(personal_id), std::string(personal_id),
                                               std::move(signature), serial_to_decimal(certificate->serial())));
     if (!reply) {
-      if (!sdk.send_event(SdkEvent::login_failed())) LOG_ERROR(kAuthTarget, "send login failed error");
+      if (!sdk.send_event(SdkEvent::login_failed())) LOG_ERROR(log::kAuthTarget, "send login failed error");
       return login_error2(reply.error());
     }
     return reply;
@@ -100,7 +100,7 @@ Result<std::vector<Account>> login(TolvaSdk& sdk, std::string_view personal_id, 
 
   auto second_reply = account_response_from_value(std::move(*second));
   if (!second_reply) return SdkError::of(SdkError::Kind::LoginError);
-  if (!sdk.send_event(SdkEvent::logged_in())) LOG_ERROR(kAuthTarget, "send ws connected info error");
+  if (!sdk.send_event(SdkEvent::logged_in())) LOG_ERROR(log::kAuthTarget, "send ws connected info error");
 
   TOLVA_TRY(std::vector<Account> accounts, account_list(*second_reply));
   if (accounts.empty()) return SdkError::of(SdkError::Kind::NoTradeAccountError);

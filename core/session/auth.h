@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cert/certificate.h"
+#include "logging/targets.h"
 #include "errors/result.h"
 #include "requests/account.h"
 #include "session/login_records.h"
@@ -14,7 +15,6 @@
 
 namespace tolva {
 
-inline constexpr std::string_view kAuthTarget = "sdk_core::tolva::tolva_sdk::auth::auth";
 
 // The password login: "AthMFAAUTHN" with the personal id and the password,
 // then "AthMFAAUTHN" with the personal id signed by the certificate's key and

@@ -11,7 +11,7 @@
 #include "errors/sdk_error.h"
 
 namespace tolva {
-namespace {
+namespace login_records_test {
 
 using J = nlohmann::json;
 
@@ -248,5 +248,5 @@ TEST(AccountLists, AddressAfterTheLastDoubleSlash) {
   }
 }
 
-}  // namespace
+}  // namespace login_records_test
 }  // namespace tolva

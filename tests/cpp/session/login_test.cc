@@ -15,7 +15,7 @@
 #include "support/temp_dir.h"
 
 namespace tolva {
-namespace {
+namespace login_test {
 
 using namespace std::chrono_literals;
 using testing::CertFiles;
@@ -383,5 +383,5 @@ TEST(CertificateValidity, ExpiryAtNotAfterAndSubject) {
   EXPECT_EQ(check_at(not_after - 1s, "a123456789"), "Cert Subject and ID error ");
 }
 
-}  // namespace
+}  // namespace login_test
 }  // namespace tolva

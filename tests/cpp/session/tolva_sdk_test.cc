@@ -8,7 +8,7 @@
 #include "support/temp_dir.h"
 
 namespace tolva {
-namespace {
+namespace tolva_sdk_test {
 
 using testing::CertOptions;
 
@@ -184,5 +184,5 @@ TEST(Session, ConstructionAndStore) {
   EXPECT_EQ(session("")->client_id(), "Vesko_Js_API,");
 }
 
-}  // namespace
+}  // namespace tolva_sdk_test
 }  // namespace tolva
