@@ -6,6 +6,7 @@
 #include "marketdata/streaming_endpoints.h"
 #include "marketdata/token_records.h"
 #include "records/reply.h"
+#include "requests/auth_records.h"
 
 namespace tolva {
 namespace {
@@ -16,7 +17,7 @@ SdkError realtime_error(std::string text) { return SdkError::with_text(SdkError:
 
 }  // namespace
 
-nlohmann::json realtime_auth_request_body() { return nlohmann::json{{"_json", 1}, {"auau", "VESKO"}}; }
+nlohmann::json realtime_auth_request_body() { return body_object(RealtimeAuthRequest{}); }
 
 RealtimeTokenSettings builtin_realtime_token_settings() {
   return RealtimeTokenSettings{realtime_rest_url(), std::string(marketdata_domain()), HttpsLimits{}};

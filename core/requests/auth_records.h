@@ -125,4 +125,14 @@ TOLVA_RECORD(AuthenticateApiKeyDMA,
              i32("is_json", &T::is_json, "_json"),
              text("version", &T::version, "_clid"));
 
+// The broker step of the market-data token exchange ("Ath3rdAUTHN"):
+// {"_json":1,"auau":"VESKO"}.
+struct RealtimeAuthRequest {
+  std::string auau = "VESKO";
+  std::int32_t is_json = 1;
+};
+TOLVA_RECORD(RealtimeAuthRequest,
+             text("auau", &T::auau, "auau"),
+             i32("is_json", &T::is_json, "_json"));
+
 }  // namespace tolva

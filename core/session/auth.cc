@@ -17,10 +17,6 @@ inline constexpr WaitOperation<AuthenticatePhase1> kAuthenticatePhase1{"AthMFAAU
 
 constexpr long kUtcPlus8 = 28'800;
 
-SdkError login_error2(const Error& failure) {
-  return SdkError::with_text(SdkError::Kind::LoginError2, failure.display());
-}
-
 AuthenticatePhase1 phase1_body(const TolvaSdk& sdk, std::string_view personal_id, std::string_view password) {
   AuthenticatePhase1 body;
   body.personal_id = std::string(personal_id);
@@ -37,10 +33,22 @@ std::optional<std::string> change_password_text(const PersonalInfo& info) {
   return *info.auec + "，" + info.auea.value_or(std::string());
 }
 
-void announce_change_password(TolvaSdk& sdk, const PersonalInfo& info) {
+SdkError login_error2(const Error& failure) {
+  return SdkError::with_text(SdkError::Kind::LoginError2, failure.display());
+}
+
+void announce_logged_in(TolvaSdk& sdk, std::string_view target) {
+  if (!sdk.send_event(SdkEvent::logged_in())) LOG_ERROR(target, "send ws connected info error");
+}
+
+void announce_login_failed(TolvaSdk& sdk, std::string_view target) {
+  if (!sdk.send_event(SdkEvent::login_failed())) LOG_ERROR(target, "send login failed error");
+}
+
+void announce_change_password(TolvaSdk& sdk, const PersonalInfo& info, std::string_view target) {
   auto text = change_password_text(info);
   if (!text) return;
-  if (!sdk.send_event(SdkEvent::change_password_notice(*text))) LOG_ERROR(log::kAuthTarget, "ChangePass event send error");
+  if (!sdk.send_event(SdkEvent::change_password_notice(*text))) LOG_ERROR(target, "ChangePass event send error");
   *text += '\n';
   std::fwrite(text->data(), 1, text->size(), stdout);
   std::fflush(stdout);
@@ -56,6 +64,29 @@ Result<void> check_certificate_validity(const CertificateHolder& holder, std::st
   return {};
 }
 
+Result<nlohmann::json> certificate_step(TolvaSdk& sdk, const CertificateHolder& certificate,
+                                        std::string_view personal_id, std::string_view target) {
+  auto connector = sdk.connector()->lock();
+  TOLVA_TRY(std::string signature, sign_base64(certificate, personal_id));
+  auto reply = call_authenticate_phase2(
+      *connector, build_authenticate_phase2(std::string(personal_id), std::string(personal_id), std::move(signature),
+                                            serial_to_decimal(certificate.serial())));
+  if (reply) return reply;
+  announce_login_failed(sdk, target);
+  return login_error2(reply.error());
+}
+
+void logout(TolvaSdk& sdk) {
+  LOG_INFO(log::kClient, "[logout] user manually logout");
+  if (!sdk.send_event(SdkEvent::logout_attempt())) LOG_ERROR(log::kAuthTarget, "send logout info error");
+  sdk.set_logged_in(false);
+  sdk.clear_personal_info();
+  sdk.clear_accounts();
+  sdk.set_permissions(std::nullopt);
+  sdk.shares().session_aupt->set(std::nullopt);
+  sdk.connector()->lock()->disconnect();
+}
+
 Result<std::vector<Account>> login(TolvaSdk& sdk, std::string_view personal_id, std::string_view password,
                                    const std::string& cert_path, std::optional<std::string_view> cert_password) {
   LOG_INFO(log::kClient, "[login] personal_id={}", personal_id);
@@ -64,13 +95,8 @@ Result<std::vector<Account>> login(TolvaSdk& sdk, std::string_view personal_id, 
             load_certificate(cert_path, cert_password.value_or(personal_id), personal_id));
 
   // First step: the personal id and the password.
-  Result<nlohmann::json> first = [&]() -> Result<nlohmann::json> {
-    auto connector = sdk.connector()->lock();
-    if (!connector->connected()) TOLVA_CHECK(connector->connect());
-    auto reply = call(*connector, kAuthenticatePhase1, phase1_body(sdk, personal_id, password));
-    if (!reply) return login_error2(reply.error());
-    return reply;
-  }();
+  auto first = login_request(sdk, kAuthenticatePhase1, phase1_body(sdk, personal_id, password),
+                             OnLoginRequestFailure::NoEvent, log::kAuthTarget);
   if (!first) return std::move(first).error();
   auto first_reply = account_response_from_value(std::move(*first));
   if (!first_reply) return SdkError::of(SdkError::Kind::LoginError);
@@ -81,26 +107,14 @@ Result<std::vector<Account>> login(TolvaSdk& sdk, std::string_view personal_id, 
   TOLVA_CHECK(check_certificate_validity(*certificate, personal_id));
 
   // Second step: the personal id signed with the certificate's key.
-  Result<nlohmann::json> second = [&]() -> Result<nlohmann::json> {
-    auto connector = sdk.connector()->lock();
-    TOLVA_TRY(std::string signature, sign_base64(*certificate, personal_id));
-    auto reply = call_authenticate_phase2(
-        *connector, build_authenticate_phase2(std::string(personal_id), std::string(personal_id),
-                                              std::move(signature), serial_to_decimal(certificate->serial())));
-    if (!reply) {
-      if (!sdk.send_event(SdkEvent::login_failed())) LOG_ERROR(log::kAuthTarget, "send login failed error");
-      return login_error2(reply.error());
-    }
-    return reply;
-  }();
-  if (!second) return std::move(second).error();
+  TOLVA_TRY(nlohmann::json second, certificate_step(sdk, *certificate, personal_id, log::kAuthTarget));
 
   sdk.store_session(personal_info);
   sdk.set_clerk(TolvaSdk::kCertificateClerk);
 
-  auto second_reply = account_response_from_value(std::move(*second));
+  auto second_reply = account_response_from_value(std::move(second));
   if (!second_reply) return SdkError::of(SdkError::Kind::LoginError);
-  if (!sdk.send_event(SdkEvent::logged_in())) LOG_ERROR(log::kAuthTarget, "send ws connected info error");
+  announce_logged_in(sdk, log::kAuthTarget);
 
   TOLVA_TRY(std::vector<Account> accounts, account_list(*second_reply));
   if (accounts.empty()) return SdkError::of(SdkError::Kind::NoTradeAccountError);

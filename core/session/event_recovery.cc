@@ -1,8 +1,20 @@
 #include "session/event_recovery.h"
 
+#include <optional>
+
+#include "connector/operation.h"
+#include "logging/log.h"
+#include "logging/targets.h"
 #include "records/reply.h"
+#include "requests/command.h"
+#include "requests/service_records.h"
+#include "session/tolva_sdk.h"
 
 namespace tolva {
+
+namespace {
+inline constexpr WaitOperation<Command<RecoverEvent>> kRecoverEvent{"XCPRecover", std::nullopt, false};
+}  // namespace
 
 Result<std::vector<RecoverInner>> recover_records_from_member(const nlohmann::json& recs) {
   return collect_node<RecoverInner>(recs, "/RECs", ReadFailure::ResponseParse);
@@ -34,6 +46,18 @@ Result<std::vector<RecoverEventData>> recover_events_from_reply(const nlohmann::
   if (!response->recs) return SdkError::of(SdkError::Kind::EmptyTargetResponseError);
   TOLVA_TRY(auto entries, recover_records_from_member(*response->recs));
   return recover_events(std::move(entries));
+}
+
+Result<std::vector<RecoverEventData>> recover_event_data(TolvaSdk& sdk) {
+  if (!sdk.logged_in()) return SdkError::of(SdkError::Kind::NotLoginError);
+  LOG_DEBUG(log::kEventTarget, "[recover_event_data]");
+  auto reply = [&] {
+    auto connector = sdk.connector()->lock();
+    const Command<RecoverEvent> body{std::nullopt, sdk.stock_common, RecoverEvent{}, 1};
+    return call(*connector, kRecoverEvent, body);
+  }();
+  if (!reply) return std::move(reply).error();
+  return recover_events_from_reply(*reply);
 }
 
 }  // namespace tolva

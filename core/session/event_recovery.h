@@ -14,6 +14,8 @@
 
 namespace tolva {
 
+class TolvaSdk;
+
 // The reply value: one member "RECs" (absent or null: absent), read from an
 // object or from an array of exactly one element.
 struct RecoverResponse {
@@ -71,5 +73,14 @@ std::vector<RecoverEventData> recover_events(std::vector<RecoverInner>&& entries
 // - RECs absent or null, or no "/RECs" inside it: EmptyTargetResponseError;
 // - an entry that cannot be read: ResponseParseError.
 Result<std::vector<RecoverEventData>> recover_events_from_reply(const nlohmann::json& reply);
+
+// Asks the broker which events of the logged-in user it can replay
+// ("XCPRecover" with the session's stock common values, no account) and
+// returns them without the entries of mode 10000. Fails with NotLoginError
+// (nothing sent) when the session is not logged in; the call's errors
+// (ConnectionClosed when the connection is down, Timeout, a status error)
+// come back unchanged; then as recover_events_from_reply. Changes nothing in
+// the session.
+Result<std::vector<RecoverEventData>> recover_event_data(TolvaSdk& sdk);
 
 }  // namespace tolva
