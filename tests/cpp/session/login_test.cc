@@ -11,7 +11,7 @@
 #include "common/base64.h"
 #include "support/cert_fixtures.h"
 #include "support/log_capture.h"
-#include "support/loopback_ws_server.h"
+#include "support/loopback_session.h"
 #include "support/temp_dir.h"
 
 namespace tolva {
@@ -20,7 +20,7 @@ namespace login_test {
 using namespace std::chrono_literals;
 using testing::CertFiles;
 using testing::CertOptions;
-using testing::LoopbackWsServer;
+using testing::status_failure;
 using testing::WsFrame;
 using EK = SdkEvent::Kind;
 
@@ -74,10 +74,6 @@ std::string second_reply(const std::string& xppartys = kAccounts, const std::str
   return R"({"XPSAUTHN":{"ptid":")" + ptid + R"(","aupt":"k1"},"XPPPARTYS":)" + xppartys + "}";
 }
 
-std::string status_failure(const std::string& cause) {
-  return R"({"TAStatus":{"date":"20240101","time":"090000","code":1,"count":0,"cause":")" + cause + R"(","erro":"E1"}})";
-}
-
 std::string show(const std::vector<Account>& accounts) {
   std::string out;
   for (const auto& a : accounts) {
@@ -97,20 +93,9 @@ class LoginTest : public ::testing::Test {
   void SetUp() override { build(5s); }
 
   void build(std::chrono::nanoseconds reply_timeout) {
-    sdk_.reset();
-    auto [cb_tx, cb_rx] = make_channel<CallbackMessage>();
-    auto [ev_tx, ev_rx] = make_channel<SdkEvent>();
-    callbacks_ = std::move(cb_rx);
-    events_ = std::move(ev_rx);
-    ConnectorSettings settings;
-    settings.url = server_.url();
-    settings.connection.first_ping_delay = 1h;
-    settings.reply_timeout = reply_timeout;
-    settings.handler_start_delay = 0ms;
-    auto connector = std::make_shared<Guarded<WsConnector>>(std::in_place, settings, cb_tx, ev_tx);
-    ASSERT_TRUE(connector->lock()->connect().ok());
-    sdk_ = std::make_unique<TolvaSdk>(connector, ev_tx, "client", SessionShares::make());
-    drain_events();
+    session_.reset();
+    session_ = std::make_unique<testing::LoopbackSession>(reply_timeout);
+    sdk_ = &session_->sdk();
   }
 
   std::future<Result<std::vector<Account>>> start(const std::string& id, const std::string& cert_path,
@@ -120,21 +105,7 @@ class LoginTest : public ::testing::Test {
     });
   }
 
-  // Reads the next request and answers it with `body` under the request's
-  // call id ("<drop>" ends the connection instead); returns the request text.
-  std::string answer(const std::string& body) {
-    auto frame = server_.next_frame_of(WsFrame::Text);
-    if (!frame) {
-      ADD_FAILURE() << "no request came";
-      return {};
-    }
-    const std::string& text = frame->payload;
-    const auto id_at = text.find(R"("_requestID":")") + 14;
-    const std::string id = text.substr(id_at, text.find('"', id_at) - id_at);
-    if (body == "<drop>") server_.drop_connection();
-    else server_.send_text(R"({"_requestID":")" + id + R"(","Z":0,"_code":0})" + body);
-    return text;
-  }
+  std::string answer(const std::string& body) { return session_->answer(body); }
 
   // Runs a login as `id`, answering its requests with `replies`.
   Result<std::vector<Account>> run(const std::vector<std::string>& replies, const std::string& cert_path,
@@ -146,18 +117,10 @@ class LoginTest : public ::testing::Test {
     return pending.get();
   }
 
-  std::vector<SdkEvent> drain_events() {
-    std::vector<SdkEvent> out;
-    for (auto r = events_.try_recv(); r.ok(); r = events_.try_recv()) out.push_back(std::move(*r.value));
-    return out;
-  }
-  std::vector<EK> login_events() {
-    std::vector<EK> kinds;
-    for (const auto& e : drain_events())
-      if (e.kind != EK::Connected && e.kind != EK::Disconnected) kinds.push_back(e.kind);
-    return kinds;
-  }
-  bool no_request_within(std::chrono::milliseconds d) { return !server_.next_frame_of(WsFrame::Text, d); }
+  std::vector<SdkEvent> drain_events() { return session_->drain_events(); }
+  std::vector<EK> login_events() { return session_->login_events(); }
+  bool no_request_within(std::chrono::milliseconds d) { return session_->no_request_within(d); }
+  testing::LoopbackWsServer& server() { return session_->server(); }
 
   std::string held_serial() const {
     const auto& h = sdk_->cert_holder();
@@ -168,10 +131,8 @@ class LoginTest : public ::testing::Test {
     return h ? serial_to_decimal(h->serial()) + " " + h->subject() : "none";
   }
 
-  LoopbackWsServer server_;
-  Receiver<CallbackMessage> callbacks_;
-  Receiver<SdkEvent> events_;
-  std::unique_ptr<TolvaSdk> sdk_;
+  std::unique_ptr<testing::LoopbackSession> session_;
+  TolvaSdk* sdk_ = nullptr;
   std::vector<std::string> requests_;
 };
 
@@ -313,7 +274,7 @@ TEST_F(LoginTest, Failures) {
 TEST_F(LoginTest, ReplyTimeOut) {
   build(300ms);
   auto pending = start(kId, certs().user.p12);
-  ASSERT_TRUE(server_.next_frame_of(WsFrame::Text).has_value());
+  ASSERT_TRUE(server().next_frame_of(WsFrame::Text).has_value());
   const auto r = pending.get();
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().display(), "Login Error, The event waited for never came");
@@ -353,12 +314,12 @@ TEST_F(LoginTest, FailedLoginKeepsThePreviousCertificateWithItsAccounts) {
 
 TEST_F(LoginTest, ConnectsWhenDownAndReusesAnOpenConnection) {
   ASSERT_TRUE(run({first_reply(), second_reply()}, certs().user.p12).ok());
-  EXPECT_EQ(server_.handshakes(), 1);
+  EXPECT_EQ(server().handshakes(), 1);
   sdk_->connector()->lock()->disconnect();
-  ASSERT_TRUE(server_.wait_disconnected());
+  ASSERT_TRUE(server().wait_disconnected());
   const auto r = run({first_reply(), second_reply()}, certs().user.p12);
   ASSERT_TRUE(r.ok()) << r.error().display();
-  EXPECT_EQ(server_.handshakes(), 2);
+  EXPECT_EQ(server().handshakes(), 2);
   // Call ids go on counting over connections.
   EXPECT_EQ(requests_[0].rfind(R"({"_oprn":"AthMFAAUTHN","_requestID":"2"})", 0), 0u);
 }
