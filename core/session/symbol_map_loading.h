@@ -28,6 +28,8 @@ Result<void> refresh_futopt_mapping_by_symbol(TolvaSdk& sdk);
 // futures maps, each load under the session lock taken for it alone. Their
 // failures are dropped (the maps keep what they held); a login never fails
 // because of them.
+// The caller must not hold the session lock.
 void load_symbol_maps(Guarded<TolvaSdk>& session);
+inline void load_symbol_maps(const SharedSession& session) { load_symbol_maps(*session); }
 
 }  // namespace tolva

@@ -77,8 +77,11 @@ std::string seconds_text(milliseconds d) {
 std::string error_text(const beast::error_code& ec) {
   std::string text = ec.message();
   // OpenSSL's error queue is shared with the rest of the process (Node's
-  // included): leave nothing behind after a failed call.
-  ERR_clear_error();
+  // included): leave nothing behind after a failed TLS call. Other errors
+  // never come from OpenSSL, so the thread of a plain connection never makes
+  // an OpenSSL error state (which would outlive a detached thread at exit).
+  if (ec.category() == net::error::get_ssl_category() || ec.category() == ssl::error::get_stream_category())
+    ERR_clear_error();
   return text;
 }
 

@@ -90,7 +90,7 @@ class LoginTest : public ::testing::Test {
     certs();
   }
 
-  void SetUp() override { build(5s); }
+  void SetUp() override { build(60s); }
 
   void build(std::chrono::nanoseconds reply_timeout) {
     session_.reset();
@@ -113,7 +113,7 @@ class LoginTest : public ::testing::Test {
     auto pending = start(id, cert_path);
     requests_.clear();
     for (const auto& r : replies) requests_.push_back(answer(r));
-    EXPECT_EQ(pending.wait_for(10s), std::future_status::ready);
+    EXPECT_EQ(pending.wait_for(120s), std::future_status::ready);
     return pending.get();
   }
 
@@ -251,7 +251,7 @@ TEST_F(LoginTest, Failures) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    build(5s);
+    build(60s);
     const auto r = run(c.replies, c.cert);
     ASSERT_FALSE(r.ok());
     if (c.expected.empty()) {
@@ -274,7 +274,7 @@ TEST_F(LoginTest, Failures) {
 TEST_F(LoginTest, ReplyTimeOut) {
   build(300ms);
   auto pending = start(kId, certs().user.p12);
-  ASSERT_TRUE(server().next_frame_of(WsFrame::Text).has_value());
+  ASSERT_TRUE(server().next_frame_of(WsFrame::Text, 60s).has_value());
   const auto r = pending.get();
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().display(), "Login Error, The event waited for never came");
@@ -316,7 +316,7 @@ TEST_F(LoginTest, ConnectsWhenDownAndReusesAnOpenConnection) {
   ASSERT_TRUE(run({first_reply(), second_reply()}, certs().user.p12).ok());
   EXPECT_EQ(server().handshakes(), 1);
   sdk_->connector()->lock()->disconnect();
-  ASSERT_TRUE(server().wait_disconnected());
+  ASSERT_TRUE(server().wait_disconnected(60s));
   const auto r = run({first_reply(), second_reply()}, certs().user.p12);
   ASSERT_TRUE(r.ok()) << r.error().display();
   EXPECT_EQ(server().handshakes(), 2);

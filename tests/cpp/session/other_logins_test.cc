@@ -126,15 +126,12 @@ enum class Which { Dma, ApiKey, ApiKeyDma };
 
 class OtherLoginsTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    testing::capture_logs();
-    certs();
-  }
+  static void SetUpTestSuite() { testing::capture_logs(); }
 
   void SetUp() override {
     cwd_ = std::make_unique<testing::ScopedCwd>(folder_.path());
     write_settings("{}");
-    rebuild(5s);
+    rebuild(60s);
   }
   void TearDown() override {
     session_.reset();
@@ -150,8 +147,9 @@ class OtherLoginsTest : public ::testing::Test {
   // Runs a login, answering its requests with `replies` (one per request it
   // sends), and keeps the requests in requests_.
   Result<std::vector<Account>> run(Which which, const std::vector<std::string>& replies,
-                                   const std::string& cert_path = certs().user.p12,
+                                   std::string cert_path = {},  // empty: the user's certificate
                                    std::optional<std::string> cert_password = kCertPassword) {
+    if (which == Which::ApiKey && cert_path.empty()) cert_path = certs().user.p12;
     auto pending = std::async(std::launch::async, [&, which, cert_path, cert_password] {
       TolvaSdk& s = session_->sdk();
       switch (which) {
@@ -163,7 +161,7 @@ class OtherLoginsTest : public ::testing::Test {
     });
     requests_.clear();
     for (const auto& r : replies) requests_.push_back(session_->answer(r));
-    EXPECT_EQ(pending.wait_for(10s), std::future_status::ready);
+    EXPECT_EQ(pending.wait_for(120s), std::future_status::ready);
     return pending.get();
   }
 
@@ -248,7 +246,7 @@ struct FailureCase {
   std::vector<EK> events;
   bool stored;                        // session record stored, logged in
   std::string permissions = "{StockAccounting}";  // the set afterwards (the test starts with this one)
-  std::string cert = certs().user.p12;
+  std::string cert = {};  // empty: the user's certificate
 };
 
 TEST_F(OtherLoginsTest, Failures) {
@@ -293,7 +291,7 @@ TEST_F(OtherLoginsTest, Failures) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    rebuild(5s);
+    rebuild(60s);
     PermissionSet before;
     before.add(PermissionKey::StockAccounting);
     sdk().set_permissions(before);
@@ -333,9 +331,9 @@ TEST_F(OtherLoginsTest, ReplyTimeOutSendsLoginFailedOnlyFromTheDmaLogins) {
 
 TEST_F(OtherLoginsTest, ConnectsWhenTheConnectionIsDown) {
   for (const Which which : {Which::Dma, Which::ApiKeyDma}) {
-    rebuild(5s);
+    rebuild(60s);
     sdk().connector()->lock()->disconnect();
-    ASSERT_TRUE(session_->server().wait_disconnected());
+    ASSERT_TRUE(session_->server().wait_disconnected(60s));
     const auto r = run(which, {dma_reply()});
     ASSERT_TRUE(r.ok()) << r.error().display();
     EXPECT_EQ(session_->server().handshakes(), 2);

@@ -86,7 +86,7 @@ class SessionOperationsTest : public ::testing::Test {
     auto pending = std::async(std::launch::async, op);
     requests_.clear();
     for (const auto& r : replies) requests_.push_back(session_->answer(r));
-    EXPECT_EQ(pending.wait_for(10s), std::future_status::ready);
+    EXPECT_EQ(pending.wait_for(120s), std::future_status::ready);
     return pending.get();
   }
 
@@ -238,8 +238,8 @@ TEST_F(SessionOperationsTest, RealtimeTokenThroughTheSession) {
   testing::ScopedEnv trust("SSL_CERT_FILE", token_pki().ca.cert_file);
   testing::LoopbackHttpsServer https(token_pki().server);
   RealtimeTokenSettings settings{https.url("/marketdata"), "provider.test", HttpsLimits{}};
-  settings.limits.connect_timeout = 2s;
-  settings.limits.total_timeout = 5s;
+  settings.limits.connect_timeout = 30s;
+  settings.limits.total_timeout = 60s;
   const auto exchange = [&] { return exchange_realtime_token(sdk(), settings); };
   const auto failure_of = [](const Result<std::string>& r) { return r ? "token " + *r : r.error().display(); };
   const std::string broker_reply = std::string(R"({"XPSAUTHN":{"auth":")") + kAuthText + R"("}})";
@@ -252,7 +252,7 @@ TEST_F(SessionOperationsTest, RealtimeTokenThroughTheSession) {
   ASSERT_TRUE(token.ok()) << token.error().display();
   EXPECT_EQ(*token, "tok-1");
   EXPECT_EQ(requests_, std::vector<std::string>{R"({"_oprn":"Ath3rdAUTHN","_requestID":"0"}{"_json":1,"auau":"VESKO"})"});
-  const auto posted = https.next_request();
+  const auto posted = https.next_request(60s);
   ASSERT_TRUE(posted);
   EXPECT_EQ(posted->body, std::string(R"({"payload":")") + kAuthText + R"("})");
   EXPECT_EQ(sdk().realtime_speed_url, "wss://S.provider.test/stream");
@@ -318,7 +318,7 @@ TEST_F(SessionOperationsTest, LogoutClearsTheSessionAndDisconnects) {
   testing::LogCapture capture;
 
   logout(sdk());
-  EXPECT_TRUE(session_->server().wait_disconnected());
+  EXPECT_TRUE(session_->server().wait_disconnected(60s));
   EXPECT_FALSE(sdk().connector()->lock()->connected());
   const auto events = session_->drain_events();
   ASSERT_FALSE(events.empty());
@@ -340,7 +340,7 @@ TEST_F(SessionOperationsTest, LogoutClearsTheSessionAndDisconnects) {
   rebuild();
   logout(sdk());
   EXPECT_EQ(session_->login_events(), std::vector<EK>{EK::LogoutAttempt});
-  EXPECT_TRUE(session_->server().wait_disconnected());
+  EXPECT_TRUE(session_->server().wait_disconnected(60s));
 }
 
 }  // namespace session_operations_test

@@ -24,7 +24,9 @@ std::string call_id_of(const std::string& request);
 
 class LoopbackSession {
  public:
-  explicit LoopbackSession(std::chrono::nanoseconds reply_timeout = std::chrono::seconds(5),
+  // The waits are generous: the tests run in parallel under sanitizers, where
+  // loading a certificate alone can take seconds.
+  explicit LoopbackSession(std::chrono::nanoseconds reply_timeout = std::chrono::seconds(60),
                            std::string client_text = "client");
   ~LoopbackSession();
   LoopbackSession(const LoopbackSession&) = delete;
@@ -37,7 +39,7 @@ class LoopbackSession {
   LoopbackWsServer& server() { return server_; }
 
   // The next request frame, or nullopt when none came within `timeout`.
-  std::optional<std::string> next_request(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+  std::optional<std::string> next_request(std::chrono::milliseconds timeout = std::chrono::seconds(60));
   // Reads the next request and answers it with `body` after the reply header
   // of its call id; "<drop>" ends the connection instead. Returns the request
   // text (empty, with a test failure, when none came).
