@@ -11,6 +11,8 @@ inline constexpr std::string_view kSessionTarget = "sdk_core::tolva::tolva_sdk";
 inline constexpr std::string_view kAuthTarget = "sdk_core::tolva::tolva_sdk::auth::auth";
 inline constexpr std::string_view kCodeTarget = "sdk_core::tolva::models::utils";
 inline constexpr std::string_view kOrderResultTarget = "sdk_core::tolva::models::stock::order_result";
+// The stock order and fill history queries.
+inline constexpr std::string_view kStockHistoryTarget = "sdk_core::tolva::tolva_sdk::stock::order_result";
 inline constexpr std::string_view kFutOptOrderResultTarget = "sdk_core::tolva::models::futopt::order_result";
 
 }  // namespace tolva::log
