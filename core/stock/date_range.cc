@@ -7,7 +7,7 @@ namespace tolva {
 namespace {
 
 // Reads `min_digits` to `max_digits` ASCII digits at `pos`, as many as there are.
-bool read_date_digits(std::string_view text, std::size_t& pos, std::size_t min_digits, std::size_t max_digits,
+bool read_range_date_digits(std::string_view text, std::size_t& pos, std::size_t min_digits, std::size_t max_digits,
                       int& out) {
   std::size_t n = 0;
   int v = 0;
@@ -20,7 +20,7 @@ bool read_date_digits(std::string_view text, std::size_t& pos, std::size_t min_d
   return n >= min_digits;
 }
 
-std::optional<std::chrono::year_month_day> parse_query_date(std::string_view text) {
+std::optional<std::chrono::year_month_day> parse_range_date(std::string_view text) {
   const bool slashed = text.find('/') != std::string_view::npos;
   std::size_t pos = 0;
   int y = 0, m = 0, d = 0;
@@ -30,8 +30,8 @@ std::optional<std::chrono::year_month_day> parse_query_date(std::string_view tex
     ++pos;
     return true;
   };
-  if (!read_date_digits(text, pos, 4, 4, y) || !separator() || !read_date_digits(text, pos, 1, 2, m) ||
-      !separator() || !read_date_digits(text, pos, 1, 2, d) || pos != text.size())
+  if (!read_range_date_digits(text, pos, 4, 4, y) || !separator() || !read_range_date_digits(text, pos, 1, 2, m) ||
+      !separator() || !read_range_date_digits(text, pos, 1, 2, d) || pos != text.size())
     return std::nullopt;
   const std::chrono::year_month_day date{std::chrono::year(y), std::chrono::month(static_cast<unsigned>(m)),
                                          std::chrono::day(static_cast<unsigned>(d))};
@@ -39,7 +39,7 @@ std::optional<std::chrono::year_month_day> parse_query_date(std::string_view tex
   return date;
 }
 
-std::string query_date_text(const std::chrono::year_month_day& date) {
+std::string range_date_text(const std::chrono::year_month_day& date) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "%04d%02u%02u", static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
                 static_cast<unsigned>(date.day()));
@@ -50,23 +50,17 @@ SdkError date_range_failure(OrderParamError::Kind k) { return SdkError::order_ch
 
 }  // namespace
 
-std::optional<std::string> read_query_date(std::string_view text) {
-  auto date = parse_query_date(text);
-  if (!date) return std::nullopt;
-  return query_date_text(*date);
-}
-
 Result<DateRange> normalize_date_range(const std::optional<std::string>& start, const std::optional<std::string>& end) {
   std::optional<std::chrono::year_month_day> from, to;
-  if (start && !(from = parse_query_date(*start))) return date_range_failure(OrderParamError::Kind::DateFormatError);
-  if (end && !(to = parse_query_date(*end))) return date_range_failure(OrderParamError::Kind::DateFormatError);
+  if (start && !(from = parse_range_date(*start))) return date_range_failure(OrderParamError::Kind::DateFormatError);
+  if (end && !(to = parse_range_date(*end))) return date_range_failure(OrderParamError::Kind::DateFormatError);
   if (from && to) {
     const auto span = std::chrono::sys_days(*to) - std::chrono::sys_days(*from);
     if (span.count() > kMaxQueryDays) return date_range_failure(OrderParamError::Kind::DateRangeError);
   }
   DateRange out;
-  if (from) out.start = query_date_text(*from);
-  if (to) out.end = query_date_text(*to);
+  if (from) out.start = range_date_text(*from);
+  if (to) out.end = range_date_text(*to);
   return out;
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 // The date range of the history queries: each date given as "%Y/%m/%d" (a
 // text holding a "/") or "%Y%m%d" (any other text), sent as "%Y%m%d", at most
-// 30 days apart.
+// 30 days apart. The year has four digits, the month and the day one or two;
+// the whole text must be read and name a real calendar date.
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "errors/result.h"
 
@@ -18,12 +18,6 @@ struct DateRange {
 
 // The longest span of a query, in days.
 inline constexpr int kMaxQueryDays = 30;
-
-// One date read with the pattern its text picks ("/" present: year, month and
-// day separated by "/"; else the three run together), written "YYYYMMDD". The
-// year has four digits, the month and the day one or two; the whole text must
-// be read and name a real calendar date. Otherwise nothing.
-std::optional<std::string> read_query_date(std::string_view text);
 
 // Each present date read and rewritten (the start first); absent dates stay
 // absent and no default is supplied. A date that does not read gives

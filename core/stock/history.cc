@@ -30,7 +30,7 @@ Result<nlohmann::json> exchange_stock_history(TolvaSdk& session, const WaitOpera
   return call(*connector, op, command);
 }
 
-std::string escaped_log_text(std::string_view text) {
+std::string stock_history_log_text(std::string_view text) {
   std::string out;
   append_escaped(out, text);
   return out;
@@ -41,7 +41,7 @@ std::string escaped_log_text(std::string_view text) {
 Result<std::vector<OrderResult>> order_history(TolvaSdk& session, const Account& account, const std::string& start,
                                                const std::optional<std::string>& end) {
   LOG_INFO(log::kClient, "[order_history] account={}, date={}, date1={}", readable_form(account),
-           escaped_log_text(start), readable_form(end));
+           stock_history_log_text(start), readable_form(end));
   TOLVA_CHECK(session.check_account(account, AccountMarket::Stock));
   TOLVA_CHECK(session.check_permission(PermissionKey::StockTrading));
   TOLVA_TRY(DateRange range, normalize_date_range(start, end));
