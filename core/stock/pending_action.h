@@ -4,7 +4,7 @@
 // and connector locks already released; the caller waits on it holding no
 // lock, so other requests of the session go on meanwhile:
 //
-//   Result<PendingOrder> sent = place_order(*session.lock(), account, order, false);
+//   Result<PendingOrder> sent = place_order(*session->lock(), account, order, false);
 //   if (!sent) ...;                                  // refused or not sent
 //   Result<nlohmann::json> reply = sent->wait_reply();  // reply wait + status check
 //   ... log the elapsed time ...
