@@ -12,5 +12,7 @@ inline constexpr std::string_view kAuthTarget = "sdk_core::tolva::tolva_sdk::aut
 inline constexpr std::string_view kCodeTarget = "sdk_core::tolva::models::utils";
 inline constexpr std::string_view kOrderResultTarget = "sdk_core::tolva::models::stock::order_result";
 inline constexpr std::string_view kFutOptOrderResultTarget = "sdk_core::tolva::models::futopt::order_result";
+inline constexpr std::string_view kCoreSdkTarget = "tolva_js::lib";
+inline constexpr std::string_view kCallbackTarget = "tolva_js::callback";
 
 }  // namespace tolva::log
