@@ -42,7 +42,7 @@ const dispatcherThreads = () => threadNames().filter((n) => n === DISPATCHER_THR
 
 async function waitFor(what, check, timeoutMs = 10000) {
   const deadline = Date.now() + timeoutMs;
-  while (!check()) {
+  while (!(await check())) {
     if (Date.now() > deadline) assert.fail(`timed out waiting for ${what}`);
     await new Promise((resolve) => setTimeout(resolve, 10));
   }
@@ -350,6 +350,29 @@ test('pong interval and allowed misses reach the connection', async () => {
     await broker.misbehave(null);
   }
 });
+
+test('release: a collected CoreSdk stops its dispatcher; its session lives while a service object is held',
+  async () => {
+    require('node:v8').setFlagsFromString('--expose-gc');
+    const gc = require('node:vm').runInNewContext('gc');
+    const threads = dispatcherThreads();
+    const open = async () => (await broker.connections()).filter((c) => c.open).length;
+    const before = await open();
+    let stock = (() => new CoreSdk('collected', null, null, broker.url).stock)();
+    assert.strictEqual(await open(), before + 1);
+    await waitFor('the CoreSdk to be collected', () => {
+      gc();
+      return dispatcherThreads() === threads;
+    });
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    assert.strictEqual(await open(), before + 1, 'the stock object keeps the session and its connection');
+    assert.ok(stock instanceof Stock);
+    stock = null;
+    await waitFor('the session to end', async () => {
+      gc();
+      return (await open()) === before;
+    });
+  });
 
 test('a service object made with new holds no session', () => {
   for (const cls of [Stock, FutOpt, Accounting, FutOptAccounting]) assert.ok(new cls() instanceof cls);
