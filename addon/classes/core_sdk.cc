@@ -42,7 +42,7 @@ struct JsCoreSDK {
   // dispatcher thread ends, and the session lives on only while a service
   // object still holds it.
   ~JsCoreSDK() {
-    if (callback_registry) callback_registry->clear();
+    if (callback_registry) callback_registry->close();
     dispatcher.stop();
     session.reset();
     for (napi_ref* ref : {&stock_ref, &accounting_ref, &futopt_ref, &futopt_accounting_ref}) {
@@ -142,7 +142,7 @@ std::unique_ptr<JsCoreSDK> construct(Call<JsCoreSDK>& c) {
 
 napi_value shutdown(Call<JsCoreSDK>& c) {
   JsCoreSDK& self = c.self();
-  self.callback_registry->clear();
+  self.callback_registry->close();
   self.dispatcher.stop();
   return make_undefined(c.env());
 }
@@ -166,7 +166,7 @@ napi_value futopt_accounting(Call<JsCoreSDK>& c) { return service_object(c.env()
 template <CallbackKind K>
 napi_value set_callback(Call<JsCoreSDK>& c) {
   auto handle = CallbackHandle::create(c.env(), c.arg(0));
-  c.self().callback_registry->set(K, std::move(handle));
+  c.self().callback_registry->set(c.env(), K, std::move(handle));
   return make_undefined(c.env());
 }
 

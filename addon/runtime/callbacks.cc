@@ -23,15 +23,22 @@ constexpr char kTsfnResourceName[] = "napi_rs_threadsafe_function";
 constexpr std::string_view kDispatcherThreadName = "tolva_event_listener";
 constexpr std::string_view kCallbackRefusedText = "Call JavaScript callback failed in threadsafe function";
 
-// Names the calling thread; Linux keeps at most 15 bytes of a name.
-void name_dispatcher_thread(std::string_view name) {
+// Names a thread; Linux keeps at most 15 bytes of a name. Linux names the
+// thread from its creator, so the name is there once start() returns; other
+// systems name only the calling thread, from inside it.
 #if defined(__linux__)
+void name_dispatcher_thread(std::thread& thread, std::string_view name) {
   char text[16] = {};
   const std::size_t n = name.size() < 15 ? name.size() : 15;
   std::memcpy(text, name.data(), n);
-  if (const int rc = pthread_setname_np(pthread_self(), text); rc != 0)
+  if (const int rc = pthread_setname_np(thread.native_handle(), text); rc != 0)
     LOG_WARN(log::kCallbackTarget, "cannot name the thread {}: {}", text, std::strerror(rc));
-#elif defined(__APPLE__)
+}
+void name_this_dispatcher_thread(std::string_view) {}
+#else
+void name_dispatcher_thread(std::thread&, std::string_view) {}
+void name_this_dispatcher_thread(std::string_view name) {
+#if defined(__APPLE__)
   const std::string text(name);
   if (const int rc = pthread_setname_np(text.c_str()); rc != 0)
     LOG_WARN(log::kCallbackTarget, "cannot name the thread {}: {}", text, std::strerror(rc));
@@ -39,6 +46,7 @@ void name_dispatcher_thread(std::string_view name) {
   (void)name;
 #endif
 }
+#endif
 
 // The arguments of one callback call: (null, value), or (error) for a fill
 // that carries a status text. Throws BoundaryError when a value cannot be made.
@@ -128,7 +136,7 @@ void call_js_callback(napi_env env, napi_value function, void* /*context*/, void
 
 void run_event_dispatcher(std::shared_ptr<std::atomic<bool>> stop, Receiver<CallbackMessage> messages,
                           std::shared_ptr<CallbackRegistry> registry) {
-  name_dispatcher_thread(kDispatcherThreadName);
+  name_this_dispatcher_thread(kDispatcherThreadName);
   for (;;) {
     if (stop->load(std::memory_order_acquire)) {
       LOG_INFO(log::kCallbackTarget, "====stop callback loop====");
@@ -207,12 +215,21 @@ napi_status CallbackHandle::set_referenced(napi_env env, bool referenced) {
 
 // ---------------------------------------------------------------- CallbackRegistry
 
-void CallbackRegistry::set(CallbackKind kind, std::shared_ptr<CallbackHandle> handle) {
+void CallbackRegistry::set(napi_env env, CallbackKind kind, std::shared_ptr<CallbackHandle> handle) {
   {
     std::lock_guard lock(mu_);
+    if (closed_ && handle) (void)handle->set_referenced(env, false);
     std::swap(slots_[static_cast<std::size_t>(kind)], handle);
   }
   // `handle` now holds the earlier function, released here.
+}
+
+void CallbackRegistry::close() {
+  {
+    std::lock_guard lock(mu_);
+    closed_ = true;
+  }
+  clear();
 }
 
 void CallbackRegistry::clear() {
@@ -226,6 +243,7 @@ void CallbackRegistry::clear() {
 
 void CallbackRegistry::set_referenced(napi_env env, bool referenced) {
   std::lock_guard lock(mu_);
+  if (closed_ && referenced) return;
   for (const auto& h : slots_) {
     if (!h) continue;
     if (const napi_status s = h->set_referenced(env, referenced); s != napi_ok) throw BoundaryError(s, {});
@@ -250,7 +268,9 @@ EventDispatcher EventDispatcher::start(Receiver<CallbackMessage> messages, Sende
   d.stop_ = std::make_shared<std::atomic<bool>>(false);
   d.wake_ = std::move(wake);
   try {
-    std::thread(run_event_dispatcher, d.stop_, std::move(messages), std::move(registry)).detach();
+    std::thread thread(run_event_dispatcher, d.stop_, std::move(messages), std::move(registry));
+    name_dispatcher_thread(thread, kDispatcherThreadName);
+    thread.detach();
   } catch (const std::system_error& e) {
     LOG_ERROR(log::kCallbackTarget, "spawn event thread: {}", e.what());
     throw BoundaryError(napi_generic_failure, "spawn event thread");

@@ -12,9 +12,9 @@
 //
 //   auto registry = std::make_shared<CallbackRegistry>();
 //   auto dispatcher = EventDispatcher::start(std::move(receiver), sender, registry);
-//   registry->set(CallbackKind::Order, CallbackHandle::create(env, function));   // a setter
+//   registry->set(env, CallbackKind::Order, CallbackHandle::create(env, function));  // a setter
 //   ...
-//   registry->clear();                                                           // shutdown
+//   registry->close();                                                               // shutdown
 //   dispatcher.stop();
 #include <node_api.h>
 
@@ -63,9 +63,12 @@ class CallbackRegistry {
   static constexpr std::size_t kSlots = 7;
 
   // Replaces the function of `kind`'s slot; the earlier one receives nothing more.
-  void set(CallbackKind kind, std::shared_ptr<CallbackHandle> handle);
+  void set(napi_env env, CallbackKind kind, std::shared_ptr<CallbackHandle> handle);
   // Empties every slot and releases the functions.
   void clear();
+  // clear(), for good: functions set afterwards are stored but never called,
+  // so they no longer keep the event loop alive, whatever set_referenced says.
+  void close();
   // References or unreferences every function. The first Node-API failure
   // stops the walk and is thrown as BoundaryError(status, "").
   void set_referenced(napi_env env, bool referenced);
@@ -77,6 +80,7 @@ class CallbackRegistry {
  private:
   std::mutex mu_;
   std::array<std::shared_ptr<CallbackHandle>, kSlots> slots_;
+  bool closed_ = false;
 };
 
 // What the owner keeps of a started dispatcher thread: its stop flag and a

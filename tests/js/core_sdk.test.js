@@ -295,9 +295,8 @@ test('a callback set again replaces the first; a setter needs a function', async
     const second = [];
     sdk.innerSetOnOrder((...a) => first.push(a));
     sdk.innerSetOnOrder((...a) => second.push(a));
-    assert.throws(() => sdk.setOnFilled('not a function'), (e) => e instanceof Error && e.message === '' &&
-      typeof e.code === 'string' && e.code !== 'Ok');
-    assert.throws(() => sdk.innerSetOnEvent(), (e) => e instanceof Error && e.message === '');
+    assertBoundaryError(() => sdk.setOnFilled('not a function'), 'InvalidArg', '');
+    assertBoundaryError(() => sdk.innerSetOnEvent(), 'InvalidArg', '');
     await broker.notify('ICPXBF.XBFTXORD', stockOrderBody('R1'));
     await waitFor('the report', () => second.length === 1);
     assert.deepStrictEqual(first, []);
@@ -310,11 +309,11 @@ test('logout: events, true on every call, and a later login connects again', asy
   await withSdk(async (sdk) => {
     const calls = recordCallbacks(sdk);
     assert.strictEqual(sdk.login(PERSONAL_ID, 'pw', certs.user.p12, CERT_PASSWORD).isSuccess, true);
-    const before = (await broker.connections()).filter((c) => c.open).length;
+    const mine = (await broker.connections()).length - 1; // the login used the connection of the construction
     assert.strictEqual(sdk.logout(), true);
     await waitFor('the manual disconnect event', () => eventCodes(calls).includes('302'));
     assert.deepStrictEqual(calls.event.find(([, p]) => p[0] === '302'), [null, ['302', 'manual disconnect']]);
-    assert.strictEqual((await broker.connections()).filter((c) => c.open).length, before - 1);
+    await waitFor('the broker to see the close', async () => !(await broker.connections())[mine].open);
     assert.strictEqual(sdk.logout(), true);
 
     const after = calls.event.length;
@@ -356,21 +355,21 @@ test('release: a collected CoreSdk stops its dispatcher; its session lives while
     require('node:v8').setFlagsFromString('--expose-gc');
     const gc = require('node:vm').runInNewContext('gc');
     const threads = dispatcherThreads();
-    const open = async () => (await broker.connections()).filter((c) => c.open).length;
-    const before = await open();
     let stock = (() => new CoreSdk('collected', null, null, broker.url).stock)();
-    assert.strictEqual(await open(), before + 1);
+    const mine = (await broker.connections()).length - 1;
+    const open = async () => (await broker.connections())[mine].open;
+    assert.strictEqual(await open(), true);
     await waitFor('the CoreSdk to be collected', () => {
       gc();
       return dispatcherThreads() === threads;
     });
     await new Promise((resolve) => setTimeout(resolve, 100));
-    assert.strictEqual(await open(), before + 1, 'the stock object keeps the session and its connection');
+    assert.strictEqual(await open(), true, 'the stock object keeps the session and its connection');
     assert.ok(stock instanceof Stock);
     stock = null;
     await waitFor('the session to end', async () => {
       gc();
-      return (await open()) === before;
+      return !(await open());
     });
   });
 

@@ -65,7 +65,8 @@ function run(steps, aliveMs) {
 }
 
 test('after logout, or after shutdown, the process ends by itself and cleanly', async () => {
-  for (const steps of ['login(); sdk.logout();', 'sdk.shutdown();']) {
+  // A callback set after shutdown is never called, so it does not hold the process either.
+  for (const steps of ['login(); sdk.logout();', 'sdk.shutdown(); sdk.innerSetOnOrder(() => {}); login();']) {
     const r = await run(steps);
     assert.deepStrictEqual([r.running, r.code, r.stdout.trim()], [false, 0, 'ready'], `${steps}\n${r.stderr}`);
     assert.strictEqual(r.stderr, '', steps);
