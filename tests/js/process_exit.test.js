@@ -78,3 +78,11 @@ test('while logged in, the callbacks keep the process alive', async () => {
   assert.strictEqual(r.running, true, r.stderr);
   assert.strictEqual(r.stdout.trim(), 'ready');
 });
+
+test('an exception thrown by a callback is an uncaught exception of the process', async () => {
+  const r = await run("sdk.innerSetOnEvent(() => { throw new Error('thrown by a callback'); }); login();");
+  assert.strictEqual(r.running, false);
+  assert.strictEqual(r.code, 1, r.stderr);
+  assert.match(r.stderr, /Error: thrown by a callback/);
+  assert.doesNotMatch(r.stderr, /Sanitizer|runtime error/);
+});
