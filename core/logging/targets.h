@@ -14,5 +14,7 @@ inline constexpr std::string_view kOrderResultTarget = "sdk_core::tolva::models:
 // The stock order and fill history queries.
 inline constexpr std::string_view kStockHistoryTarget = "sdk_core::tolva::tolva_sdk::stock::order_result";
 inline constexpr std::string_view kFutOptOrderResultTarget = "sdk_core::tolva::models::futopt::order_result";
+inline constexpr std::string_view kCoreSdkTarget = "tolva_js::lib";
+inline constexpr std::string_view kCallbackTarget = "tolva_js::callback";
 
 }  // namespace tolva::log
