@@ -33,13 +33,19 @@ struct SdkResult {
   static SdkResult from(Result<T>&& r) { return r ? success(std::move(*r)) : failure(r.error()); }
 };
 
-template <class T>
-napi_value sdk_result_to_js(napi_env env, const SdkResult<T>& result) {
+// The data written by `data_writer(env, data)`, for data without a declared form.
+template <class T, class F>
+napi_value sdk_result_to_js(napi_env env, const SdkResult<T>& result, F&& data_writer) {
   ObjectWriter out(env);
   out.set_bool("isSuccess", result.is_success);
-  if (result.data) out.set("data", value_to_js(env, *result.data));
+  if (result.data) out.set("data", data_writer(env, *result.data));
   if (result.message) out.set_string("message", *result.message);
   return out.value();
+}
+
+template <class T>
+napi_value sdk_result_to_js(napi_env env, const SdkResult<T>& result) {
+  return sdk_result_to_js(env, result, [](napi_env e, const T& data) { return value_to_js(e, data); });
 }
 
 }  // namespace tolva::js

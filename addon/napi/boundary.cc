@@ -91,6 +91,14 @@ void throw_js_error(napi_env env, const BoundaryError& error) noexcept {
   if (napi_value value = js_error_value(env, error)) napi_throw(env, value);
 }
 
+void clear_pending_exception(napi_env env) noexcept {
+  bool pending = false;
+  if (napi_is_exception_pending(env, &pending) == napi_ok && pending) {
+    napi_value ignored = nullptr;
+    napi_get_and_clear_last_exception(env, &ignored);
+  }
+}
+
 BoundaryError not_implemented(std::string_view js_class, std::string_view member) {
   std::string reason("not implemented: ");
   reason.append(js_class);

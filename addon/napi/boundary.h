@@ -58,6 +58,9 @@ void throw_js_error(napi_env env, const BoundaryError& error) noexcept;
 // Returns nullptr only if Node-API cannot make the value.
 napi_value js_error_value(napi_env env, const BoundaryError& error) noexcept;
 
+// Drops the JavaScript exception pending in `env`, if any.
+void clear_pending_exception(napi_env env) noexcept;
+
 // Throws BoundaryError{status, reason} when `status` is not napi_ok.
 inline void check(napi_status status, std::string_view reason) {
   if (status != napi_ok) throw BoundaryError(status, std::string(reason));

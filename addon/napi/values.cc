@@ -39,11 +39,7 @@ std::string describe_value(napi_env env, napi_value value, napi_valuetype type) 
         out.append(text);
         return out;
       }
-      bool pending = false;
-      if (napi_is_exception_pending(env, &pending) == napi_ok && pending) {
-        napi_value ignored = nullptr;
-        napi_get_and_clear_last_exception(env, &ignored);
-      }
+      clear_pending_exception(env);
       return out;
     }
     case napi_function: {
@@ -136,7 +132,13 @@ bool read_bool(napi_env env, napi_value value) {
 napi_value ObjectReader::fetch(const char* key) {
   napi_value v = nullptr;
   napi_status s = napi_get_named_property(env_, object_, key, &v);
-  if (s != napi_ok) throw BoundaryError(s, fmt::format("Failed to get property with field `{}`{}", key, suffix(key)));
+  if (s != napi_ok) {
+    // Node-API refuses `undefined` and `null` with ObjectExpected and leaves
+    // the host's TypeError pending; the boundary error is the one reported.
+    // An exception thrown by the object's own getter stays pending and wins.
+    if (s == napi_object_expected) clear_pending_exception(env_);
+    throw BoundaryError(s, fmt::format("Failed to get property with field `{}`{}", key, suffix(key)));
+  }
   napi_valuetype t = napi_undefined;
   s = napi_typeof(env_, v, &t);
   if (s != napi_ok) throw BoundaryError(s, suffix(key));

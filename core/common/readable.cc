@@ -106,9 +106,8 @@ bool is_valid_utf8(std::string_view text) noexcept {
   return true;
 }
 
-void append_quoted(std::string& out, std::string_view text) {
-  out.reserve(out.size() + text.size() + 2);
-  out.push_back('"');
+void append_escaped(std::string& out, std::string_view text) {
+  out.reserve(out.size() + text.size());
   std::size_t pos = 0;
   while (pos < text.size()) {
     const char32_t c = next_code_point(text, pos);
@@ -129,6 +128,12 @@ void append_quoted(std::string& out, std::string_view text) {
       append_utf8(out, c);
     }
   }
+}
+
+void append_quoted(std::string& out, std::string_view text) {
+  out.reserve(out.size() + text.size() + 2);
+  out.push_back('"');
+  append_escaped(out, text);
   out.push_back('"');
 }
 

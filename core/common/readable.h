@@ -15,6 +15,9 @@ namespace tolva {
 // marks as \u{hex}; everything else (Chinese, the single quote) unchanged.
 // Invalid UTF-8 bytes are written as U+FFFD.
 void append_quoted(std::string& out, std::string_view text);
+// The same escapes without the quotes: for user texts inside a log line of
+// their own wording (a line break or a quote in the text cannot end the line).
+void append_escaped(std::string& out, std::string_view text);
 std::string quoted_text(std::string_view text);
 
 // Decodes one UTF-8 code point at `pos`, advancing it; invalid input yields

@@ -50,6 +50,11 @@ struct SdkEvent {
     return SdkEvent{Kind::ApiKeyChanged, {}, std::move(aupt), change};
   }
 
+  // The pair JavaScript receives for the event: its code ("200", "302", ...,
+  // the empty text for LogoutAttempt) and its message.
+  std::string_view code() const;
+  std::string message() const;
+
   std::string_view kind_name() const;
   // One-line form for logs and test output, e.g. ApiKeyChanged(None, Revoked).
   std::string readable() const;

@@ -15,6 +15,10 @@ inline constexpr std::string_view kEventTarget = "sdk_core::tolva::tolva_sdk::ev
 inline constexpr std::string_view kStockInfoTarget = "sdk_core::tolva::tolva_sdk::stock::stock_info";
 inline constexpr std::string_view kCodeTarget = "sdk_core::tolva::models::utils";
 inline constexpr std::string_view kOrderResultTarget = "sdk_core::tolva::models::stock::order_result";
+// The stock order and fill history queries.
+inline constexpr std::string_view kStockHistoryTarget = "sdk_core::tolva::tolva_sdk::stock::order_result";
 inline constexpr std::string_view kFutOptOrderResultTarget = "sdk_core::tolva::models::futopt::order_result";
+inline constexpr std::string_view kCoreSdkTarget = "tolva_js::lib";
+inline constexpr std::string_view kCallbackTarget = "tolva_js::callback";
 
 }  // namespace tolva::log

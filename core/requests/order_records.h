@@ -1,7 +1,8 @@
 #pragma once
-// Order request records: the price changes (written into the modify-price log
-// lines and into the order services' bodies) and the futures/options order,
-// single or as a numbered batch.
+// Order request records: the stock order and its cancellation, the price
+// changes (written into the modify-price log lines and into the order
+// services' bodies) and the futures/options order, single or as a numbered
+// batch.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,6 +12,57 @@
 #include "requests/record.h"
 
 namespace tolva {
+
+// A stock order. `oxtp` is NewOrder for every order built from JavaScript;
+// `sess` tells the odd-lot sessions apart ("1" Odd, "0" IntradayOdd) where
+// `lino` cannot; `date` is shown in log lines but never sent. `price` is
+// always written, null when absent; `clor` only when a user text is left.
+struct Order {
+  Oxtp oxtp = Oxtp::NewOrder;
+  MarketType market_type = MarketType::UnDefined;
+  std::optional<std::string> sess;
+  std::optional<std::string> date;
+  BSAction buy_sell = BSAction::UnDefined;
+  std::string stock_no;
+  PriceType price_type = PriceType::UnDefined;
+  std::optional<std::string> price;
+  std::int64_t quantity = 0;
+  TimeInForce time_in_force = TimeInForce::UnDefined;
+  OrderType order_type = OrderType::UnDefined;
+  std::optional<std::string> user_def;
+};
+TOLVA_RECORD(Order,
+             code("oxtp", &T::oxtp, "_oxtp"),
+             code("market_type", &T::market_type, "lino"),
+             opt_text("sess", &T::sess, "sess"),
+             log_only("date", &T::date),
+             code("buy_sell", &T::buy_sell, "losh"),
+             text("stock_no", &T::stock_no, "symb"),
+             code("price_type", &T::price_type, "txpt"),
+             opt_text_or_null("price", &T::price, "txpr"),
+             i64("quantity", &T::quantity, "txsh"),
+             code("time_in_force", &T::time_in_force, "txcn"),
+             code("order_type", &T::order_type, "txtr"),
+             opt_text("user_def", &T::user_def, "clor"));
+
+// The cancellation of one stock order, taken from its order result.
+struct CancelOrderRequest {
+  Oxtp oxtp = Oxtp::CancelOrder;
+  std::string txse;
+  std::string order_no;  // empty when the order result has none
+  std::string date;
+  std::string asty;
+  std::string stock_no;
+  MarketType market_type = MarketType::UnDefined;
+};
+TOLVA_RECORD(CancelOrderRequest,
+             code("oxtp", &T::oxtp, "_oxtp"),
+             text("txse", &T::txse, "txse"),
+             text("order_no", &T::order_no, "comm"),
+             text("date", &T::date, "date"),
+             text("asty", &T::asty, "asty"),
+             text("stock_no", &T::stock_no, "symb"),
+             code("market_type", &T::market_type, "lino"));
 
 // A stock price change. `price_type` (the working order's present price type)
 // is only checked, never sent.

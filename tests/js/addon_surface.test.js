@@ -85,7 +85,7 @@ const CLASSES = {
   },
 };
 
-// Classes whose constructor already works; the others throw "not implemented".
+// Classes constructed without arguments (CoreSdk connects: see core_sdk.test.js).
 const CONSTRUCTIBLE = ['Stock', 'FutOpt', 'Accounting', 'FutOptAccounting', 'VeskoRealtime'];
 
 function member(entry) {
@@ -190,7 +190,10 @@ test('each class is constructed with new through its own constructor', () => {
     assertBoundaryError(() => addon[cls](), 'GenericFailure',
       `Class constructor ${cls} cannot be invoked without 'new'`);
   }
-  assertBoundaryError(() => new addon.CoreSdk('client'), 'GenericFailure', 'not implemented: CoreSdk.constructor');
+  assertBoundaryError(() => addon.CoreSdk('client'), 'GenericFailure',
+    "Class constructor CoreSdk cannot be invoked without 'new'");
+  assertBoundaryError(() => new addon.CoreSdk(), 'StringExpected',
+    'Failed to convert JavaScript value `Undefined` into a string');
 });
 
 test('members without a body throw GenericFailure "not implemented"', () => {

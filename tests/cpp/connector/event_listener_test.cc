@@ -118,5 +118,35 @@ TEST(SessionEventListener, EndsWhenTheChannelCloses) {
   EXPECT_EQ(last.value->as_event()->kind, E::Kind::Disconnected);
 }
 
+// The code and message pair each event reaches JavaScript as.
+TEST(SdkEventPair, CodesAndMessages) {
+  const struct {
+    SdkEvent event;
+    const char* code;
+    std::string message;
+  } cases[] = {
+      {E::logged_in(), "200", "logged in"},
+      {E::login_failed(), "303", "login failed"},
+      {E::logout_attempt(), "", "logout attempt"},
+      {E::connected(), "100", "connected"},
+      {E::disconnected(), "300", "disconnect"},
+      {E::manual_disconnect(), "302", "manual disconnect"},
+      {E::pong_missed(), "301", "pong missed"},
+      {E::error(), "500", "error"},
+      {E::change_password_notice("密碼即將到期，"), "201", "密碼即將到期，"},
+      {E::user_def_truncated("ABCDEFGHIJKL"), "400",
+       "[委託單資訊] 自訂欄位長度超過10位元，您的文字[ABCDEFGHIJKL]，系統將進行自動截取；請檢視自訂欄位的長度。"},
+      {E::user_def_invalid("a\"b"), "401",
+       "[委託單資訊] 自訂欄位包含無效字元[a\"b]，已清空該欄位；請使用英數字 (a-z, A-Z, 0-9)。"},
+      {E::api_key_changed("k1", ApiKeyChangeKind::Revoked), "304", "API Key 異動 (Revoked)，已強制登出"},
+      {E::api_key_changed(std::nullopt, ApiKeyChangeKind::Modified), "304", "API Key 異動 (Modified)，已強制登出"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.event.readable());
+    EXPECT_EQ(c.event.code(), c.code);
+    EXPECT_EQ(c.event.message(), c.message);
+  }
+}
+
 }  // namespace event_listener_test
 }  // namespace tolva

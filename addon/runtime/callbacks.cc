@@ -1,0 +1,288 @@
+#include "runtime/callbacks.h"
+
+#include <pthread.h>
+
+#include <cstring>
+#include <exception>
+#include <string_view>
+#include <system_error>
+#include <thread>
+#include <type_traits>
+#include <utility>
+
+#include "convert/orders.h"
+#include "logging/log.h"
+#include "logging/targets.h"
+#include "napi/boundary.h"
+#include "napi/values.h"
+
+namespace tolva::js {
+namespace {
+
+constexpr char kTsfnResourceName[] = "napi_rs_threadsafe_function";
+constexpr std::string_view kDispatcherThreadName = "tolva_event_listener";
+constexpr std::string_view kCallbackRefusedText = "Call JavaScript callback failed in threadsafe function";
+
+// Names a thread; Linux keeps at most 15 bytes of a name. Linux names the
+// thread from its creator, so the name is there once start() returns; other
+// systems name only the calling thread, from inside it.
+#if defined(__linux__)
+void name_dispatcher_thread(std::thread& thread, std::string_view name) {
+  char text[16] = {};
+  const std::size_t n = name.size() < 15 ? name.size() : 15;
+  std::memcpy(text, name.data(), n);
+  if (const int rc = pthread_setname_np(thread.native_handle(), text); rc != 0)
+    LOG_WARN(log::kCallbackTarget, "cannot name the thread {}: {}", text, std::strerror(rc));
+}
+void name_this_dispatcher_thread(std::string_view) {}
+#else
+void name_dispatcher_thread(std::thread&, std::string_view) {}
+void name_this_dispatcher_thread(std::string_view name) {
+#if defined(__APPLE__)
+  const std::string text(name);
+  if (const int rc = pthread_setname_np(text.c_str()); rc != 0)
+    LOG_WARN(log::kCallbackTarget, "cannot name the thread {}: {}", text, std::strerror(rc));
+#else
+  (void)name;
+#endif
+}
+#endif
+
+// The arguments of one callback call: (null, value), or (error) for a fill
+// that carries a status text. Throws BoundaryError when a value cannot be made.
+std::size_t callback_arguments(napi_env env, CallbackMessage& message, napi_value (&argv)[2]) {
+  return std::visit(
+      [&](auto& payload) -> std::size_t {
+        using P = std::decay_t<decltype(payload)>;
+        if constexpr (std::is_same_v<P, SdkEvent>) {
+          napi_value pair = make_array(env, 2);
+          set_element(env, pair, 0, make_string(env, payload.code()));
+          set_element(env, pair, 1, make_string(env, payload.message()));
+          argv[0] = make_null(env);
+          argv[1] = pair;
+          return 2;
+        } else if constexpr (std::is_same_v<P, Notification<OrderResult>> ||
+                             std::is_same_v<P, Notification<FutOptOrderResult>>) {
+          using R = decltype(payload.record);
+          const bool ok = !payload.message.has_value();
+          SdkResult<R> result{ok, std::move(payload.record), std::move(payload.message)};
+          argv[0] = make_null(env);
+          if constexpr (std::is_same_v<R, OrderResult>)
+            argv[1] = sdk_result_order_to_js(env, result);
+          else
+            argv[1] = sdk_result_futopt_order_to_js(env, result);
+          return 2;
+        } else {
+          if (payload.message) {
+            argv[0] = js_error_value(env, BoundaryError(napi_generic_failure, std::move(*payload.message)));
+            if (argv[0] == nullptr) throw BoundaryError(napi_generic_failure, "Failed to create a JavaScript error");
+            return 1;
+          }
+          argv[0] = make_null(env);
+          if constexpr (std::is_same_v<P, Notification<FilledData>>)
+            argv[1] = filled_data_to_napi(env, payload.record);
+          else
+            argv[1] = futopt_filled_to_napi(env, payload.record);
+          return 2;
+        }
+      },
+      message.payload);
+}
+
+// Raises `error` as an uncaught exception of the process.
+void raise_uncaught(napi_env env, napi_value error) {
+  if (error == nullptr || napi_fatal_exception(env, error) != napi_ok)
+    LOG_ERROR(log::kCallbackTarget, "an exception of a JavaScript callback could not be raised");
+}
+
+// Runs on the JavaScript thread for each queued call (and, with env null, for
+// calls still queued when the environment goes away: they are dropped).
+void call_js_callback(napi_env env, napi_value function, void* /*context*/, void* data) {
+  std::unique_ptr<CallbackMessage> message(static_cast<CallbackMessage*>(data));
+  if (env == nullptr || function == nullptr || !message) return;
+
+  napi_value argv[2] = {nullptr, nullptr};
+  std::size_t argc = 0;
+  try {
+    argc = callback_arguments(env, *message, argv);
+  } catch (const BoundaryError& e) {
+    argv[0] = js_error_value(env, e);
+    argc = 1;
+  } catch (const std::exception& e) {
+    argv[0] = js_error_value(env, BoundaryError(napi_generic_failure, e.what()));
+    argc = 1;
+  }
+  if (argv[0] == nullptr) {
+    LOG_ERROR(log::kCallbackTarget, "a callback value of slot {} could not be made: the call is dropped",
+              message->slot());
+    clear_pending_exception(env);
+    return;
+  }
+
+  napi_value undefined = nullptr;
+  napi_value result = nullptr;
+  napi_status s = napi_get_undefined(env, &undefined);
+  if (s == napi_ok) s = napi_call_function(env, undefined, function, argc, argv, &result);
+  if (s == napi_ok) return;
+  napi_value error = nullptr;
+  if (s == napi_pending_exception) {
+    napi_get_and_clear_last_exception(env, &error);
+  } else {
+    clear_pending_exception(env);
+    error = js_error_value(env, BoundaryError(s, std::string(kCallbackRefusedText)));
+  }
+  raise_uncaught(env, error);
+}
+
+void run_event_dispatcher(std::shared_ptr<std::atomic<bool>> stop, Receiver<CallbackMessage> messages,
+                          std::shared_ptr<CallbackRegistry> registry) {
+  name_this_dispatcher_thread(kDispatcherThreadName);
+  for (;;) {
+    if (stop->load(std::memory_order_acquire)) {
+      LOG_INFO(log::kCallbackTarget, "====stop callback loop====");
+      break;
+    }
+    auto next = messages.recv();
+    if (next.status == RecvStatus::Disconnected) {
+      LOG_INFO(log::kCallbackTarget, "====callback channel disconnected====");
+      break;
+    }
+    // A message taken after the stop (the owner's wake-up among them) is dropped.
+    if (!next.ok() || stop->load(std::memory_order_acquire)) continue;
+    try {
+      registry->dispatch(std::move(*next.value));
+    } catch (const std::exception& e) {
+      LOG_ERROR(log::kCallbackTarget, "a callback message could not be dispatched: {}", e.what());
+    }
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- CallbackHandle
+
+std::shared_ptr<CallbackHandle> CallbackHandle::create(napi_env env, napi_value function) {
+  std::shared_ptr<CallbackHandle> handle(new CallbackHandle());
+  napi_value name = nullptr;
+  check(napi_create_string_utf8(env, kTsfnResourceName, NAPI_AUTO_LENGTH, &name), {});
+  auto* weak = new std::weak_ptr<CallbackHandle>(handle);
+  // No limit on queued calls: a busy JavaScript thread delays notifications,
+  // it never loses them.
+  const napi_status s = napi_create_threadsafe_function(env, function, nullptr, name, 0, 1, weak,
+                                                        &CallbackHandle::finalize, nullptr, &call_js_callback,
+                                                        &handle->tsfn_);
+  if (s != napi_ok) {
+    delete weak;
+    handle->tsfn_ = nullptr;
+    throw BoundaryError(s, {});
+  }
+  return handle;
+}
+
+// Node-API destroys the thread-safe function after its last release, or when
+// the environment goes away; from then on the handle must not touch it.
+void CallbackHandle::finalize(napi_env, void* data, void*) {
+  std::unique_ptr<std::weak_ptr<CallbackHandle>> weak(static_cast<std::weak_ptr<CallbackHandle>*>(data));
+  if (auto handle = weak->lock()) {
+    std::unique_lock lock(handle->aborted_mu_);
+    handle->aborted_ = true;
+  }
+}
+
+CallbackHandle::~CallbackHandle() {
+  if (tsfn_ == nullptr) return;
+  std::shared_lock lock(aborted_mu_);
+  if (!aborted_) napi_release_threadsafe_function(tsfn_, napi_tsfn_release);
+}
+
+napi_status CallbackHandle::call(CallbackMessage message) {
+  std::shared_lock lock(aborted_mu_);
+  if (aborted_) return napi_closing;
+  auto* data = new CallbackMessage(std::move(message));
+  const napi_status s = napi_call_threadsafe_function(tsfn_, data, napi_tsfn_nonblocking);
+  if (s != napi_ok) delete data;
+  return s;
+}
+
+napi_status CallbackHandle::set_referenced(napi_env env, bool referenced) {
+  std::shared_lock lock(aborted_mu_);
+  if (aborted_ || referenced_.load() == referenced) return napi_ok;
+  const napi_status s =
+      referenced ? napi_ref_threadsafe_function(env, tsfn_) : napi_unref_threadsafe_function(env, tsfn_);
+  if (s == napi_ok) referenced_.store(referenced);
+  return s;
+}
+
+// ---------------------------------------------------------------- CallbackRegistry
+
+void CallbackRegistry::set(napi_env env, CallbackKind kind, std::shared_ptr<CallbackHandle> handle) {
+  {
+    std::lock_guard lock(mu_);
+    if (closed_ && handle) (void)handle->set_referenced(env, false);
+    std::swap(slots_[static_cast<std::size_t>(kind)], handle);
+  }
+  // `handle` now holds the earlier function, released here.
+}
+
+void CallbackRegistry::close() {
+  {
+    std::lock_guard lock(mu_);
+    closed_ = true;
+  }
+  clear();
+}
+
+void CallbackRegistry::clear() {
+  std::array<std::shared_ptr<CallbackHandle>, kSlots> taken;
+  {
+    std::lock_guard lock(mu_);
+    taken.swap(slots_);
+  }
+  for (auto& h : taken) h.reset();
+}
+
+void CallbackRegistry::set_referenced(napi_env env, bool referenced) {
+  std::lock_guard lock(mu_);
+  if (closed_ && referenced) return;
+  for (const auto& h : slots_) {
+    if (!h) continue;
+    if (const napi_status s = h->set_referenced(env, referenced); s != napi_ok) throw BoundaryError(s, {});
+  }
+}
+
+void CallbackRegistry::dispatch(CallbackMessage message) {
+  const int slot = message.slot();
+  std::lock_guard lock(mu_);
+  const auto& handle = slots_[static_cast<std::size_t>(slot)];
+  if (!handle) return;
+  if (const napi_status s = handle->call(std::move(message)); s != napi_ok)
+    LOG_WARN(log::kCallbackTarget, "the callback of slot {} refused a call ({}): the message is dropped", slot,
+             status_name(s));
+}
+
+// ---------------------------------------------------------------- EventDispatcher
+
+EventDispatcher EventDispatcher::start(Receiver<CallbackMessage> messages, Sender<CallbackMessage> wake,
+                                       std::shared_ptr<CallbackRegistry> registry) {
+  EventDispatcher d;
+  d.stop_ = std::make_shared<std::atomic<bool>>(false);
+  d.wake_ = std::move(wake);
+  try {
+    std::thread thread(run_event_dispatcher, d.stop_, std::move(messages), std::move(registry));
+    name_dispatcher_thread(thread, kDispatcherThreadName);
+    thread.detach();
+  } catch (const std::system_error& e) {
+    LOG_ERROR(log::kCallbackTarget, "spawn event thread: {}", e.what());
+    throw BoundaryError(napi_generic_failure, "spawn event thread");
+  }
+  return d;
+}
+
+void EventDispatcher::stop() {
+  if (!stop_) return;
+  stop_->store(true, std::memory_order_release);
+  // Any message wakes the thread; it sees the flag and drops the message.
+  (void)wake_.send(CallbackMessage::event(SdkEvent::error()));
+}
+
+}  // namespace tolva::js

@@ -1,0 +1,108 @@
+#pragma once
+// The JavaScript callbacks of one CoreSdk: seven slots, one per kind of
+// callback message, each holding a Node-API thread-safe function, and the
+// event dispatcher thread that hands every message of the callback channel to
+// the function of its slot.
+//
+// A callback is called on the JavaScript thread, error-first: with null and
+// the value (an order result object, a fill object, or [code, message] for a
+// session event), or with one error object for a fill that carries a status
+// text. Calls queue without limit while the JavaScript thread is busy (inside
+// a blocking method, for instance) and run in the order the messages came.
+//
+//   auto registry = std::make_shared<CallbackRegistry>();
+//   auto dispatcher = EventDispatcher::start(std::move(receiver), sender, registry);
+//   registry->set(env, CallbackKind::Order, CallbackHandle::create(env, function));  // a setter
+//   ...
+//   registry->close();                                                               // shutdown
+//   dispatcher.stop();
+#include <node_api.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+
+#include "common/channel.h"
+#include "events/callback_message.h"
+
+namespace tolva::js {
+
+// One JavaScript function behind a thread-safe function. The registry slot
+// holds the only strong share; releasing it releases the thread-safe function,
+// unless Node-API has already destroyed it (environment teardown: `aborted`).
+class CallbackHandle {
+ public:
+  // A referenced thread-safe function over `function` (throws BoundaryError
+  // with Node-API's status and an empty reason when it cannot be made, e.g.
+  // FunctionExpected for a value that is not a function).
+  static std::shared_ptr<CallbackHandle> create(napi_env env, napi_value function);
+  ~CallbackHandle();
+  CallbackHandle(const CallbackHandle&) = delete;
+  CallbackHandle& operator=(const CallbackHandle&) = delete;
+
+  // Queues one call of the function with the message's value; never blocks.
+  // napi_ok, or why the call was refused (the message is then dropped).
+  napi_status call(CallbackMessage message);
+  // References (true) or unreferences the function on the Node.js event loop.
+  napi_status set_referenced(napi_env env, bool referenced);
+
+ private:
+  CallbackHandle() = default;
+  static void finalize(napi_env env, void* data, void* hint);
+
+  napi_threadsafe_function tsfn_ = nullptr;
+  std::shared_mutex aborted_mu_;
+  bool aborted_ = false;
+  std::atomic<bool> referenced_{true};
+};
+
+class CallbackRegistry {
+ public:
+  static constexpr std::size_t kSlots = 7;
+
+  // Replaces the function of `kind`'s slot; the earlier one receives nothing more.
+  void set(napi_env env, CallbackKind kind, std::shared_ptr<CallbackHandle> handle);
+  // Empties every slot and releases the functions.
+  void clear();
+  // clear(), for good: functions set afterwards are stored but never called,
+  // so they no longer keep the event loop alive, whatever set_referenced says.
+  void close();
+  // References or unreferences every function. The first Node-API failure
+  // stops the walk and is thrown as BoundaryError(status, "").
+  void set_referenced(napi_env env, bool referenced);
+  // Queues a call of the message's slot; a message for an empty slot is dropped.
+  void dispatch(CallbackMessage message);
+
+  ~CallbackRegistry() { clear(); }
+
+ private:
+  std::mutex mu_;
+  std::array<std::shared_ptr<CallbackHandle>, kSlots> slots_;
+  bool closed_ = false;
+};
+
+// What the owner keeps of a started dispatcher thread: its stop flag and a
+// sender that wakes it.
+class EventDispatcher {
+ public:
+  // Starts the dispatcher thread ("tolva_event_listener", as far as the
+  // platform's thread names allow) and detaches it; nobody joins it. It hands
+  // every message of `messages` to `registry` until stop() or until every
+  // sender of the channel is gone (this object keeps one, for the wake-up).
+  // Throws BoundaryError "spawn event thread" when the thread cannot start.
+  static EventDispatcher start(Receiver<CallbackMessage> messages, Sender<CallbackMessage> wake,
+                               std::shared_ptr<CallbackRegistry> registry);
+
+  // Sets the stop flag and wakes the thread, which ends at once; a message
+  // taken after the flag is set is dropped. Harmless when repeated.
+  void stop();
+  bool stopped() const { return stop_ && stop_->load(); }
+
+ private:
+  std::shared_ptr<std::atomic<bool>> stop_;
+  Sender<CallbackMessage> wake_;
+};
+
+}  // namespace tolva::js
