@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "errors/result.h"
+#include "models/model.h"
 #include "records/record.h"
 #include "records/value_readers.h"
 
@@ -53,6 +54,14 @@ struct RecoverEventData {
   std::int64_t recover_count = 0;  // recoverCount
   bool operator==(const RecoverEventData&) const = default;
 };
+
+constexpr auto describe_model(ModelTag<RecoverEventData>) {
+  return model<RecoverEventData>("RecoverEventData", prop("branchNo", "branch_no", &RecoverEventData::branch_no),
+                                 prop("account", "account", &RecoverEventData::account),
+                                 prop("accountType", "account_type", &RecoverEventData::account_type),
+                                 prop("recoverType", "recover_type", &RecoverEventData::recover_type),
+                                 prop("recoverCount", "recover_count", &RecoverEventData::recover_count));
+}
 
 inline constexpr std::int32_t kUnreportedRecoverMode = 10000;
 

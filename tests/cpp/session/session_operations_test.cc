@@ -184,6 +184,8 @@ TEST_F(SessionOperationsTest, RecoverEventData) {
                                                {"9", "7654321", "", "", -2},
                                                {"9", "7654321", "futopt", "order", 0}}));
   EXPECT_EQ(capture.take_messages(log::kEventTarget), std::vector<std::string>{"[recover_event_data]"});
+  EXPECT_EQ(readable_form((*r)[0]), R"(RecoverEventData { branch_no: "6460", account: "1234567", account_type: "stock", )"
+                                    R"(recover_type: "filled", recover_count: 3 })");
 }
 
 TEST_F(SessionOperationsTest, RecoverEventDataOutcomes) {
