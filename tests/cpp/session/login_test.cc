@@ -13,6 +13,7 @@
 #include "support/log_capture.h"
 #include "support/loopback_ws_server.h"
 #include "support/temp_dir.h"
+#include "support/waits.h"
 
 namespace tolva {
 namespace login_test {
@@ -94,7 +95,7 @@ class LoginTest : public ::testing::Test {
     certs();
   }
 
-  void SetUp() override { build(5s); }
+  void SetUp() override { build(testing::kDueWithin); }
 
   void build(std::chrono::nanoseconds reply_timeout) {
     sdk_.reset();
@@ -142,7 +143,7 @@ class LoginTest : public ::testing::Test {
     auto pending = start(id, cert_path);
     requests_.clear();
     for (const auto& r : replies) requests_.push_back(answer(r));
-    EXPECT_EQ(pending.wait_for(10s), std::future_status::ready);
+    EXPECT_EQ(pending.wait_for(2 * testing::kDueWithin), std::future_status::ready);
     return pending.get();
   }
 
@@ -290,7 +291,7 @@ TEST_F(LoginTest, Failures) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    build(5s);
+    build(testing::kDueWithin);
     const auto r = run(c.replies, c.cert);
     ASSERT_FALSE(r.ok());
     if (c.expected.empty()) {
