@@ -283,7 +283,9 @@ class WebSocketConnection::Core {
   virtual Result<void> send_text(std::string_view text) = 0;
   virtual void shutdown() = 0;
   virtual bool is_open() const = 0;
-  virtual void wait_finished(milliseconds limit) = 0;
+  // Waits, at most `limit`, for the thread to finish its work; joins it when
+  // it did, else leaves it to end by itself.
+  virtual void release_thread(milliseconds limit) = 0;
   virtual milliseconds close_timeout() const = 0;
 };
 
@@ -357,9 +359,8 @@ class CoreImpl final : public WebSocketConnection::Core, public std::enable_shar
     net::post(*io_, [this] { start_reading(); });
     net::post(*io_, [this] { start_ping_schedule(); });
     try {
-      std::thread t([self = this->shared_from_this()] { self->run(); });
-      io_thread_ = t.get_id();
-      t.detach();
+      thread_ = std::thread([self = this->shared_from_this()] { self->run(); });
+      io_thread_ = thread_.get_id();
     } catch (const std::exception& e) {
       return Error::websocket(std::string("Cannot start the connection's thread: ") + e.what());
     }
@@ -389,10 +390,25 @@ class CoreImpl final : public WebSocketConnection::Core, public std::enable_shar
 
   bool is_open() const override { return !stopping_.load() && !ended_.load(); }
 
-  void wait_finished(milliseconds limit) override {
-    if (std::this_thread::get_id() == io_thread_) return;
-    std::unique_lock lk(finish_mu_);
-    finish_cv_.wait_for(lk, limit, [&] { return finished_; });
+  void release_thread(milliseconds limit) override {
+    if (!thread_.joinable()) return;
+    if (std::this_thread::get_id() == io_thread_) {
+      thread_.detach();
+      return;
+    }
+    bool finished = false;
+    {
+      std::unique_lock lk(finish_mu_);
+      finished = finish_cv_.wait_for(lk, limit, [&] { return finished_; });
+    }
+    // A finished thread only has to let go of its reference and exit: join
+    // it, so that nothing of it (OpenSSL's per-thread state included) outlives
+    // the connection. One that is still busy ends by itself.
+    if (finished) {
+      thread_.join();
+    } else {
+      thread_.detach();
+    }
   }
 
   milliseconds close_timeout() const override { return close_timeout_; }
@@ -670,6 +686,7 @@ class CoreImpl final : public WebSocketConnection::Core, public std::enable_shar
   const milliseconds send_timeout_;
   const milliseconds close_timeout_;
   Sender<HandlerMessage> handler_;
+  std::thread thread_;  // joined or detached by release_thread()
   std::thread::id io_thread_;
 
   // Shared with the calling threads.
@@ -760,7 +777,7 @@ bool WebSocketConnection::is_open() const { return core_->is_open(); }
 WebSocketConnection::~WebSocketConnection() {
   LOG_INFO(log::kWebSocketTarget, "dropping websocket connection");
   core_->shutdown();
-  core_->wait_finished(core_->close_timeout() + milliseconds(500));
+  core_->release_thread(core_->close_timeout() + milliseconds(500));
 }
 
 }  // namespace tolva

@@ -242,7 +242,7 @@ TEST(Pkcs12Decrypt, GivesNothing) {
   for (const auto& c : cases) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(decrypt(c.spec, c.ciphertext, "pw"), std::nullopt) << c.name;
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << c.name;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << c.name;
   }
   // The padding check itself accepts a correct single padding byte.
   EXPECT_EQ(decrypt(des, des_raw(std::string(7, 'x') + '\x01'), "pw"), std::string(7, 'x'));

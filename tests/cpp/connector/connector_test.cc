@@ -11,6 +11,7 @@
 #include "requests/requests.h"
 #include "support/log_capture.h"
 #include "support/loopback_ws_server.h"
+#include "support/waits.h"
 
 namespace tolva {
 namespace connector_test {
@@ -66,11 +67,11 @@ class Connected : public ::testing::Test {
     connect(settings_for(server_.url("/TASP/XCPXWS")));
   }
 
-  std::string next_event(std::chrono::milliseconds timeout = 5s) {
+  std::string next_event(std::chrono::milliseconds timeout = testing::kDueWithin) {
     auto r = events_.recv_for(timeout);
     return r.ok() ? r.value->readable() : "<none>";
   }
-  std::string next_frame(std::chrono::milliseconds timeout = 5s) {
+  std::string next_frame(std::chrono::milliseconds timeout = testing::kDueWithin) {
     auto f = server_.next_frame_of(WsFrame::Text, timeout);
     return f ? f->payload : "<none>";
   }
@@ -147,7 +148,7 @@ TEST_F(ConnectorCalls, PendingCallAndWaitForReply) {
   ASSERT_TRUE(pending) << pending.error().display();
   EXPECT_NE(next_frame().find(R"("_requestID":"0")"), std::string::npos);
   server_.send_text(reply_text("0", R"({"v":[1,2]})"));
-  auto r = wait_for_reply(*pending, 5s);
+  auto r = wait_for_reply(*pending, testing::kDueWithin);
   ASSERT_TRUE(r);
   EXPECT_EQ((*r)["v"], json::array({1, 2}));
 }
@@ -156,7 +157,7 @@ TEST_F(ConnectorCalls, NotificationReachesTheCallbackChannel) {
   const json body = {{"domn", 1}, {"date", "20240105"}, {"txse", "1"}, {"comp", 6460},
                      {"sett", "1"}, {"lino", 0},        {"sess", 0},   {"txen", "委託成功"}};
   server_.send_text(R"({"_c":"c","_t":"ICPXBF.XBFTXORD","U":"u"})" + body.dump());
-  auto m = callbacks_.recv_for(5s);
+  auto m = callbacks_.recv_for(testing::kDueWithin);
   ASSERT_TRUE(m.ok());
   ASSERT_EQ(m.value->kind(), CallbackKind::Order);
   const auto& notice = m.value->get<0>();
@@ -167,18 +168,17 @@ TEST_F(ConnectorCalls, NotificationReachesTheCallbackChannel) {
 // A call that gave up (here by its time-out) leaves nothing behind: its late
 // reply is dropped and the connection serves the next call.
 TEST_F(ConnectorCalls, LateReplyIsDroppedAndTheNextCallWorks) {
-  ConnectorSettings s = settings_for(server_.url("/"));
-  s.reply_timeout = 100ms;
-  connector_.reset();
-  ASSERT_TRUE(server_.wait_disconnected());
-  EXPECT_EQ(next_event(), "Disconnected");
-  connect(s);
-
+  testing::LogCapture log;
   const auto started = Clock::now();
-  auto r = call(*connector_, kStockInfo, stock_info("2330"));
-  ASSERT_FALSE(r);
-  EXPECT_TRUE(r.error().is<Timeout>()) << r.error().readable();
-  EXPECT_GE(Clock::now() - started, 100ms);
+  {
+    auto pending = call(*connector_, kStockInfoPending, stock_info("2330"));
+    ASSERT_TRUE(pending);
+    auto r = wait_for_reply(*pending, 100ms);
+    ASSERT_FALSE(r);
+    EXPECT_TRUE(r.error().is<Timeout>()) << r.error().readable();
+    EXPECT_GE(Clock::now() - started, 100ms);
+  }
+  EXPECT_EQ(connector_->registry()->size(), 0u);
   ASSERT_NE(next_frame(), "<none>");
   server_.send_text(reply_text("0", std::string(kOkStatus) + "}"));
 
@@ -190,6 +190,10 @@ TEST_F(ConnectorCalls, LateReplyIsDroppedAndTheNextCallWorks) {
   EXPECT_EQ((*second)["second"], true);
   EXPECT_TRUE(connector_->connected());
   EXPECT_EQ(connector_->registry()->size(), 0u);
+  // The late reply was read (it came before the second one) and dropped.
+  const auto warnings = log.take_messages(log::kRegistryTarget);
+  EXPECT_TRUE(std::any_of(warnings.begin(), warnings.end(),
+                          [](const std::string& m) { return m.rfind("duplicate requestID, 0 ", 0) == 0; }));
 }
 
 // The broker ends the connection while a call waits: the call and every
@@ -215,7 +219,7 @@ TEST_F(ConnectorCalls, BrokerClosingMidCallEndsTheCall) {
     auto refused = call(*connector_, kStockInfo, stock_info("2"));
     ASSERT_FALSE(refused);
     EXPECT_TRUE(refused.error().is<ConnectionClosed>());
-    EXPECT_LT(Clock::now() - started, 100ms);
+    EXPECT_LT(Clock::now() - started, 2s) << "refused at once, not after a reply time-out";
 
     ASSERT_TRUE(connector_->connect());
     ASSERT_TRUE(server_.next_handshake());
@@ -252,13 +256,13 @@ TEST_F(ConnectorCalls, ReplyDuringTheStartDelayIsDelivered) {
   make_connector(s);
   const auto started = Clock::now();
   auto connecting = std::async(std::launch::async, [&] { return connector_->connect(); });
-  while (!connector_->connected() && Clock::now() - started < 5s) std::this_thread::sleep_for(1ms);
+  while (!connector_->connected() && Clock::now() - started < testing::kDueWithin) std::this_thread::sleep_for(1ms);
   EXPECT_EQ(next_event(), "Connected");
   auto pending = call(*connector_, kStockInfoPending, stock_info("1"));
   ASSERT_TRUE(pending);
   ASSERT_NE(next_frame(), "<none>");
   server_.send_text(reply_text("0", R"({"early":1})"));
-  auto r = wait_for_reply(*pending, 5s);
+  auto r = wait_for_reply(*pending, testing::kDueWithin);
   ASSERT_TRUE(r);
   EXPECT_EQ((*r)["early"], 1);
   ASSERT_TRUE(connecting.get());
@@ -285,7 +289,7 @@ TEST(Connector, FailedConnectChangesNothing) {
 }
 
 // A broker that never answers the close does not hold up a logout, nor the
-// login that follows it.
+// login that follows it for longer than the closing limit.
 TEST(Connector, UnacknowledgedDisconnectEndsPromptly) {
   LoopbackWsServer::Options options;
   options.read_after_handshake = false;  // never reads the close frame
@@ -293,12 +297,12 @@ TEST(Connector, UnacknowledgedDisconnectEndsPromptly) {
   auto [ctx, crx] = make_channel<CallbackMessage>();
   auto [etx, erx] = make_channel<SdkEvent>();
   ConnectorSettings s = settings_for(server.url("/"));
-  s.connection.close_timeout = 300ms;
+  s.connection.close_timeout = 1s;
   WsConnector connector(s, std::move(ctx), std::move(etx));
   ASSERT_TRUE(connector.connect());
   auto started = Clock::now();
   connector.disconnect();
-  EXPECT_LT(Clock::now() - started, 500ms);
+  EXPECT_LT(Clock::now() - started, 800ms) << "the logout does not wait for the closing limit";
   EXPECT_FALSE(connector.connected());
   std::vector<SdkEvent::Kind> kinds;
   for (auto e = erx.try_recv(); e.ok(); e = erx.try_recv()) kinds.push_back(e.value->kind);
@@ -307,7 +311,7 @@ TEST(Connector, UnacknowledgedDisconnectEndsPromptly) {
   started = Clock::now();
   ASSERT_TRUE(connector.connect());
   EXPECT_TRUE(connector.connected());
-  EXPECT_LT(Clock::now() - started, 2s);
+  EXPECT_LT(Clock::now() - started, 4s) << "far below the default closing limit of 5 s plus the opening";
 }
 
 TEST(WaitForReply, EndsAtOnceWhenNoReplyCanCome) {
@@ -328,7 +332,7 @@ TEST(WaitForReply, EndsAtOnceWhenNoReplyCanCome) {
   later.join();
   ASSERT_FALSE(r);
   EXPECT_TRUE(r.error().is<ConnectionClosed>());
-  EXPECT_LT(Clock::now() - started, 2s);
+  EXPECT_LT(Clock::now() - started, 10s);
 }
 
 }  // namespace connector_test

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "support/log_capture.h"
+#include "support/waits.h"
 
 namespace tolva {
 namespace event_listener_test {
@@ -106,7 +107,7 @@ TEST(SessionEventListener, EndsWhenTheChannelCloses) {
   SessionEventListener listener(
       ListenerContext{std::move(ctx_tx), std::move(erx), logged_in, std::make_shared<SharedApiKey>()});
   etx.send(E::connected());
-  auto first = ctx_rx.recv_for(5s);  // forwarded at once
+  auto first = ctx_rx.recv_for(testing::kDueWithin);  // forwarded at once
   ASSERT_TRUE(first.ok());
   EXPECT_EQ(first.value->as_event()->kind, E::Kind::Connected);
   EXPECT_FALSE(listener.finished());

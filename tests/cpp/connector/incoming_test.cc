@@ -9,6 +9,7 @@
 
 #include "connector/ws_connector.h"
 #include "support/log_capture.h"
+#include "support/waits.h"
 
 namespace tolva {
 namespace incoming_test {
@@ -145,7 +146,7 @@ class HandlerRun {
   void sync() {
     auto p = registry->register_call("sync");
     push(R"({"_requestID":"sync","Z":0,"_code":0}{})");
-    auto r = wait_for_reply(p, 5s);
+    auto r = wait_for_reply(p, testing::kDueWithin);
     ASSERT_TRUE(r) << r.error().readable();
   }
   std::vector<std::string> drain_events() {
@@ -181,16 +182,16 @@ TEST(IncomingHandler, RepliesReachTheirCalls) {
   h.push(R"({"_requestID":"9","Z":0,"_code":0})");
   h.push(R"({"_requestID":"10","Z":0,"_code":0}{"a":)");
 
-  auto r7 = wait_for_reply(seven, 5s);
+  auto r7 = wait_for_reply(seven, testing::kDueWithin);
   ASSERT_TRUE(r7);
   EXPECT_EQ(*r7, json({{"a", 1}}));
-  auto r8 = wait_for_reply(eight, 5s);
+  auto r8 = wait_for_reply(eight, testing::kDueWithin);
   ASSERT_FALSE(r8);
   EXPECT_TRUE(r8.error().is_sdk(SdkError::Kind::ResponseProtocalError));
-  auto r9 = wait_for_reply(nine, 5s);
+  auto r9 = wait_for_reply(nine, testing::kDueWithin);
   ASSERT_FALSE(r9);
   EXPECT_EQ(r9.error().readable(), R"(ResponseFormatError { err: "empty body" })");
-  auto r10 = wait_for_reply(ten, 5s);
+  auto r10 = wait_for_reply(ten, testing::kDueWithin);
   ASSERT_FALSE(r10);
   EXPECT_TRUE(r10.error().is_sdk(SdkError::Kind::ResponseParseError));
   EXPECT_EQ(r10.error().get<SdkError>()->err.rfind("中台回傳 body 錯誤(", 0), 0u);
@@ -205,10 +206,10 @@ TEST(IncomingHandler, AuthorisationTextsStayOutOfTheLog) {
   auto bad = h.registry->register_call("21");
   h.push(R"({"_requestID":"20","Z":0,"_code":0}{"XPSAUTHN":{"auth" : "TOKEN-1\"x"}})");
   h.push(R"({"_requestID":"21","Z":0,"_code":0}{"XPSAUTHN":{"auth":"TOKEN-2", oops}})");
-  auto r = wait_for_reply(good, 5s);
+  auto r = wait_for_reply(good, testing::kDueWithin);
   ASSERT_TRUE(r);
   EXPECT_EQ((*r)["XPSAUTHN"]["auth"], "TOKEN-1\"x");
-  ASSERT_FALSE(wait_for_reply(bad, 5s));
+  ASSERT_FALSE(wait_for_reply(bad, testing::kDueWithin));
   bool seen = false;
   for (const auto& line : testing::program_log()) {
     EXPECT_EQ(line.find("TOKEN-"), std::string::npos) << line;
@@ -276,10 +277,10 @@ TEST(IncomingHandler, EndingTellsWaitingCallsOnce) {
   auto waiting = h.registry->register_call("1");
   auto answered = h.registry->register_call("2");
   h.push(R"({"_requestID":"2","Z":0,"_code":0}{})");
-  ASSERT_TRUE(wait_for_reply(answered, 5s));
+  ASSERT_TRUE(wait_for_reply(answered, testing::kDueWithin));
   h.end();
   EXPECT_FALSE(h.connected->load());
-  auto r = wait_for_reply(waiting, 5s);
+  auto r = wait_for_reply(waiting, testing::kDueWithin);
   ASSERT_FALSE(r);
   EXPECT_TRUE(r.error().is<ConnectionClosed>());
   EXPECT_EQ(h.drain_events(), std::vector<std::string>{"Disconnected"});
@@ -293,7 +294,7 @@ TEST(IncomingHandler, StopEndsAtOnceWithoutReadingTheQueue) {
   auto waiting = h.registry->register_call("5");
   h.stop->store(true);
   h.push(R"({"_requestID":"5","Z":0,"_code":0}{})");  // wakes the handler, is never handled
-  auto r = wait_for_reply(waiting, 5s);
+  auto r = wait_for_reply(waiting, testing::kDueWithin);
   ASSERT_FALSE(r);
   EXPECT_TRUE(r.error().is<ConnectionClosed>());
   h.end();

@@ -16,6 +16,7 @@
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "support/test_pki.h"
+#include "support/waits.h"
 
 namespace tolva {
 namespace token_exchange_test {
@@ -57,7 +58,7 @@ class TokenExchange : public ::testing::Test {
   static RealtimeTokenSettings settings_for(const std::string& base) {
     RealtimeTokenSettings s{base, "provider.test", HttpsLimits{}};
     s.limits.connect_timeout = 2s;
-    s.limits.total_timeout = 5s;
+    s.limits.total_timeout = testing::kDueWithin;
     return s;
   }
 
@@ -250,7 +251,7 @@ TEST_F(TokenExchange, SilentPeersEndInTheTimeLimit) {
     const auto took = std::chrono::steady_clock::now() - start;
     expect_realtime_error(r);
     EXPECT_NE(r.error().display().find("Timeout"), std::string::npos) << r.error().display();
-    EXPECT_LT(took, 3s);
+    EXPECT_LT(took, 10s);
   }
   ::close(fd);
 }

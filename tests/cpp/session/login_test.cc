@@ -13,6 +13,7 @@
 #include "support/log_capture.h"
 #include "support/loopback_session.h"
 #include "support/temp_dir.h"
+#include "support/waits.h"
 
 namespace tolva {
 namespace login_test {
@@ -90,7 +91,7 @@ class LoginTest : public ::testing::Test {
     certs();
   }
 
-  void SetUp() override { build(60s); }
+  void SetUp() override { build(testing::kDueWithin); }
 
   void build(std::chrono::nanoseconds reply_timeout) {
     session_.reset();
@@ -113,7 +114,7 @@ class LoginTest : public ::testing::Test {
     auto pending = start(id, cert_path);
     requests_.clear();
     for (const auto& r : replies) requests_.push_back(answer(r));
-    EXPECT_EQ(pending.wait_for(120s), std::future_status::ready);
+    EXPECT_EQ(pending.wait_for(2 * testing::kDueWithin), std::future_status::ready);
     return pending.get();
   }
 
@@ -251,7 +252,7 @@ TEST_F(LoginTest, Failures) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    build(60s);
+    build(testing::kDueWithin);
     const auto r = run(c.replies, c.cert);
     ASSERT_FALSE(r.ok());
     if (c.expected.empty()) {

@@ -1,7 +1,10 @@
 #include "support/log_capture.h"
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 
 #include "common/base64.h"
@@ -15,9 +18,14 @@ namespace {
 std::once_flag g_once;
 TempDir* g_dir = nullptr;  // lives until the process ends
 
+// Today's program log; the facility must be set up.
+std::string today_program_log() {
+  return (g_dir->path() / "log" / ("program.log." + clock::ymd(clock::local(clock::now())))).string();
+}
+
 std::string program_log_path() {
   capture_logs();
-  return (g_dir->path() / "log" / ("program.log." + clock::ymd(clock::local(clock::now())))).string();
+  return today_program_log();
 }
 
 std::uintmax_t size_of(const std::string& path) {
@@ -26,13 +34,46 @@ std::uintmax_t size_of(const std::string& path) {
   return ec ? 0 : n;
 }
 
-std::vector<std::string> decoded_lines(const std::string& path, std::uintmax_t offset) {
+// A place in the program log: the file of a day and an offset in it.
+struct LogMark {
+  std::string path;
+  std::uintmax_t offset = 0;
+};
+
+LogMark mark_now() {
+  std::string path = today_program_log();
+  const auto offset = size_of(path);
+  return {std::move(path), offset};
+}
+
+std::mutex g_test_start_mu;
+LogMark g_test_start;  // where the current test's records begin
+
+// Marks the end of the program log at the start of every test.
+class TestStartMarker final : public ::testing::EmptyTestEventListener {
+  void OnTestStart(const ::testing::TestInfo&) override {
+    LogMark m = mark_now();
+    std::lock_guard lk(g_test_start_mu);
+    g_test_start = std::move(m);
+  }
+};
+
+// The decoded whole records from `mark` on; `mark` moves past them. A record
+// still being written (no line end yet) is left for the next read.
+std::vector<std::string> read_from(LogMark& mark) {
+  const std::string path = program_log_path();
+  if (path != mark.path) mark = {path, 0};  // the day changed: a new file
   std::vector<std::string> out;
   std::ifstream in(path, std::ios::binary);
-  in.seekg(static_cast<std::streamoff>(offset));
-  for (std::string line; std::getline(in, line);) {
-    if (auto decoded = base64_decode(line)) out.push_back(std::move(*decoded));
+  if (!in) return out;
+  in.seekg(static_cast<std::streamoff>(mark.offset));
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::size_t pos = 0;
+  for (std::size_t eol = text.find('\n'); eol != std::string::npos; eol = text.find('\n', pos)) {
+    if (auto decoded = base64_decode(std::string_view(text).substr(pos, eol - pos))) out.push_back(std::move(*decoded));
+    pos = eol + 1;
   }
+  mark.offset += pos;
   return out;
 }
 
@@ -42,12 +83,28 @@ void capture_logs() {
   std::call_once(g_once, [] {
     static TempDir dir;
     g_dir = &dir;
-    ScopedCwd cwd(dir.path());  // the log folder is made in the working folder
-    log::setup_logging();
+    {
+      ScopedCwd cwd(dir.path());  // the log folder is made in the working folder
+      log::setup_logging();
+    }
+    LogMark start = mark_now();
+    {
+      std::lock_guard lk(g_test_start_mu);
+      g_test_start = std::move(start);
+    }
+    ::testing::UnitTest::GetInstance()->listeners().Append(new TestStartMarker);
   });
 }
 
-std::vector<std::string> program_log() { return decoded_lines(program_log_path(), 0); }
+std::vector<std::string> program_log() {
+  capture_logs();
+  LogMark mark;
+  {
+    std::lock_guard lk(g_test_start_mu);
+    mark = g_test_start;
+  }
+  return read_from(mark);
+}
 
 std::vector<std::string> log_messages(std::string_view level, std::string_view target) {
   std::vector<std::string> out;
@@ -59,12 +116,17 @@ std::vector<std::string> log_messages(std::string_view level, std::string_view t
   return out;
 }
 
-LogCapture::LogCapture() : offset_(size_of(program_log_path())) {}
+LogCapture::LogCapture() {
+  capture_logs();
+  LogMark m = mark_now();
+  path_ = std::move(m.path);
+  offset_ = m.offset;
+}
 
 std::vector<LogRecord> LogCapture::take() {
-  const std::string path = program_log_path();
+  LogMark mark{path_, offset_};
   std::vector<LogRecord> out;
-  for (const auto& line : decoded_lines(path, offset_)) {
+  for (const auto& line : read_from(mark)) {
     // "[<date> <time> <offset> <LEVEL> <target>] <message>"
     const auto close = line.find("] ");
     if (line.empty() || line[0] != '[' || close == std::string::npos) continue;
@@ -74,7 +136,8 @@ std::vector<LogRecord> LogCapture::take() {
     out.push_back({header.substr(level_at + 1, target_at - level_at - 1), header.substr(target_at + 1),
                    line.substr(close + 2)});
   }
-  offset_ = size_of(path);
+  path_ = std::move(mark.path);
+  offset_ = mark.offset;
   return out;
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/test_pki.h"
+#include "support/waits.h"
 
 namespace tolva::testing {
 
@@ -47,7 +48,7 @@ class LoopbackHttpsServer {
   void set_reply(std::optional<HttpsReplySpec> reply);
 
   // The next request read completely, in arrival order.
-  std::optional<HttpsRequest> next_request(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+  std::optional<HttpsRequest> next_request(std::chrono::milliseconds timeout = kDueWithin);
   // The number of TLS handshakes completed so far.
   int handshakes() const;
 

@@ -17,6 +17,7 @@
 
 #include "common/channel.h"
 #include "support/test_pki.h"
+#include "support/waits.h"
 
 namespace tolva::testing {
 
@@ -60,14 +61,14 @@ class LoopbackWsServer {
   // "ws://host:port/path" or "wss://...".
   std::string url(std::string_view path = "/", std::string_view host = "127.0.0.1") const;
 
-  std::optional<HandshakeRequest> next_handshake(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+  std::optional<HandshakeRequest> next_handshake(std::chrono::milliseconds timeout = kDueWithin);
   // The next frame received, of any kind.
-  std::optional<WsFrame> next_frame(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+  std::optional<WsFrame> next_frame(std::chrono::milliseconds timeout = kDueWithin);
   // The next frame of the given opcode; frames of other kinds before it are skipped.
-  std::optional<WsFrame> next_frame_of(int opcode, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+  std::optional<WsFrame> next_frame_of(int opcode, std::chrono::milliseconds timeout = kDueWithin);
   // Waits until the current connection has ended (the peer closed the TCP
   // connection, or the server dropped it). False on time-out.
-  bool wait_disconnected(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+  bool wait_disconnected(std::chrono::milliseconds timeout = kDueWithin);
   // The number of handshake requests read so far.
   int handshakes() const;
 

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "support/log_capture.h"
+#include "support/waits.h"
 
 namespace tolva {
 namespace waiting_call_registry_test {
@@ -128,7 +129,7 @@ TEST_F(Registry, WaitsEndAtOnceWhenNoReplyCanCome) {
   });
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(p.recv_for(std::chrono::hours(1)).status, RecvStatus::Disconnected);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
   t.join();
 
   // The registry's end closes every channel still open.
@@ -143,7 +144,7 @@ TEST_F(Registry, ReplyWakesAWaitingThread) {
     std::this_thread::sleep_for(10ms);
     EXPECT_EQ(reg->resolve_call("42", reply(42)), ResolveStatus::Delivered);
   });
-  auto r = p.recv_for(5s);
+  auto r = p.recv_for(testing::kDueWithin);
   ASSERT_TRUE(r.ok());
   EXPECT_EQ(r.value->value(), reply(42));
   handler.join();

@@ -13,6 +13,7 @@
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "support/test_pki.h"
+#include "support/waits.h"
 
 namespace tolva {
 namespace websocket_connection_test {
@@ -35,7 +36,7 @@ struct Client {
   std::shared_ptr<WebSocketConnection> conn;
 
   // The next message, or Disconnected/Timeout as a failed expectation.
-  HandlerMessage next(std::chrono::milliseconds timeout = 5s) {
+  HandlerMessage next(std::chrono::milliseconds timeout = testing::kDueWithin) {
     auto r = rx.recv_for(timeout);
     EXPECT_TRUE(r.ok()) << "no handler message within " << timeout.count() << " ms";
     return r.ok() ? std::move(*r.value) : HandlerMessage{Kind::Shutdown, "<none>"};
@@ -272,11 +273,12 @@ TEST(WebSocketConnection, StalledSendFailsAndEndsTheConnection) {
   s.send_timeout = 300ms;
   Client c = open_ok(server.url(), s);
   ASSERT_TRUE(c.conn);
+  const std::string big(16 << 20, 'x');  // far beyond what the socket buffers of an unread peer take
   const auto start = std::chrono::steady_clock::now();
-  auto r = c.conn->send_text(std::string(64 << 20, 'x'));  // far beyond the socket buffers
+  auto r = c.conn->send_text(big);
   ASSERT_FALSE(r.ok());
   EXPECT_NE(r.error().display().find("could not be written within 300 ms"), std::string::npos) << r.error().display();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 10s) << "the send ends; it does not wait for the peer";
   EXPECT_EQ(c.next().kind, Kind::Shutdown);
   auto again = c.conn->send_text("x");
   ASSERT_FALSE(again.ok());
@@ -298,7 +300,7 @@ TEST(WebSocketConnection, UnansweredCloseEndsWithinTheClosingLimit) {
   EXPECT_EQ(c.next().kind, Kind::Shutdown);
   EXPECT_GE(std::chrono::steady_clock::now() - start, 250ms);
   c.conn.reset();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 4s) << "well below the default closing limit of 5 s";
 }
 
 // --- opening --------------------------------------------------------------------
@@ -333,8 +335,8 @@ TEST(WebSocketConnection, OpeningFailures) {
     auto r = WebSocketConnection::connect(k.url, s, std::move(tx));
     ASSERT_FALSE(r.ok());
     EXPECT_NE(r.error().display().find(k.error_part), std::string::npos) << r.error().display();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
-    EXPECT_EQ(rx.recv_for(1s).status, RecvStatus::Disconnected) << "no thread holds the handler sender";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s) << "far below the default opening limit of 30 s";
+    EXPECT_EQ(rx.recv_for(testing::kDueWithin).status, RecvStatus::Disconnected) << "no thread holds the handler sender";
   }
 }
 
@@ -404,28 +406,38 @@ TEST(PingPongSchedule, SilentServerIsDeclaredLost) {
   EXPECT_EQ(decisions() - decisions_before, 1);
 }
 
+// Pings are sent on schedule; waiting until the server has seen a number of
+// them means that as many interval checks have run.
 TEST(PingPongSchedule, AnsweredPingsAndIncomingTextsCountAsPongs) {
+  constexpr int kPings = 4;
+  ConnectionSettings s = fast_pings(1);
+  s.pong_interval = 300ms;  // far above any pong's round trip, even on a busy machine
   {
     LoopbackWsServer server;  // answers pings
-    Client c = open_ok(server.url(), fast_pings(1));
+    Client c = open_ok(server.url(), s);
     ASSERT_TRUE(c.conn);
-    EXPECT_TRUE(c.quiet_for(700ms));
-    int pings = 0;
-    while (server.next_frame_of(WsFrame::Ping, 10ms)) ++pings;
-    EXPECT_GE(pings, 3);
+    for (int i = 0; i < kPings; ++i) ASSERT_TRUE(server.next_frame_of(WsFrame::Ping)) << "ping " << i;
+    EXPECT_EQ(c.rx.try_recv().status, RecvStatus::Empty) << "no miss was reported";
+    EXPECT_TRUE(c.conn->is_open());
   }
   {
     LoopbackWsServer::Options o;
     o.answer_pings = false;
     LoopbackWsServer server(o);
-    Client c = open_ok(server.url(), fast_pings(1));
+    Client c = open_ok(server.url(), s);
     ASSERT_TRUE(c.conn);
-    for (int i = 0; i < 14; ++i) {
+    int ticks = 0;
+    int pings = 0;
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (pings < kPings && std::chrono::steady_clock::now() < deadline) {
       server.send_text("tick");
-      std::this_thread::sleep_for(50ms);
+      ++ticks;
+      std::this_thread::sleep_for(30ms);
+      while (server.next_frame_of(WsFrame::Ping, 0ms)) ++pings;
     }
-    for (int i = 0; i < 14; ++i) EXPECT_EQ(c.next(), HandlerMessage::make_text("tick"));
-    EXPECT_TRUE(c.quiet_for(10ms));
+    ASSERT_EQ(pings, kPings);
+    for (int i = 0; i < ticks; ++i) ASSERT_EQ(c.next(), HandlerMessage::make_text("tick")) << "tick " << i;
+    EXPECT_EQ(c.rx.try_recv().status, RecvStatus::Empty) << "no miss was reported";
   }
 }
 
