@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <string_view>
 
 namespace tolva::clock {
 namespace {
@@ -116,6 +117,30 @@ std::string log_timestamp(const CivilTime& t) {
   n += std::snprintf(buf + n, sizeof buf - n, " %c%02ld:%02ld", sign, off / 3600, (off / 60) % 60);
   if (off % 60 != 0) std::snprintf(buf + n, sizeof buf - n, ":%02ld", off % 60);
   return buf;
+}
+
+std::string duration_text(std::chrono::nanoseconds d) {
+  const long long total = d.count() < 0 ? 0 : static_cast<long long>(d.count());
+  long long whole = total;
+  long long fraction = 0;
+  int digits = 0;  // decimals of the fraction
+  const char* unit = "ns";
+  if (total >= 1'000'000'000) {
+    whole = total / 1'000'000'000, fraction = total % 1'000'000'000, digits = 9, unit = "s";
+  } else if (total >= 1'000'000) {
+    whole = total / 1'000'000, fraction = total % 1'000'000, digits = 6, unit = "ms";
+  } else if (total >= 1'000) {
+    whole = total / 1'000, fraction = total % 1'000, digits = 3, unit = "\u00b5s";
+  }
+  std::string out = std::to_string(whole);
+  if (fraction != 0) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%0*lld", digits, fraction);
+    std::string_view decimals(buf);
+    while (!decimals.empty() && decimals.back() == '0') decimals.remove_suffix(1);
+    out.append(".").append(decimals);
+  }
+  return out.append(unit);
 }
 
 }  // namespace tolva::clock

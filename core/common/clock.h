@@ -31,4 +31,9 @@ std::string ymd(const CivilTime& t);
 // "YYYY-MM-DD HH:MM:SS[.fff|.ffffff|.fffffffff] +HH:MM[:SS]".
 std::string log_timestamp(const CivilTime& t);
 
+// An elapsed time for log lines: the largest unit of s, ms, µs and ns in which
+// it is at least 1, with every significant decimal ("1.5ms", "2.000001s",
+// "250µs", "0ns").
+std::string duration_text(std::chrono::nanoseconds d);
+
 }  // namespace tolva::clock

@@ -44,5 +44,18 @@ TEST(Clock, CanBePinnedForTests) {
   EXPECT_NE(clock::now(), fixed);
 }
 
+TEST(DurationText, LargestUnitWithSignificantDecimals) {
+  using namespace std::chrono_literals;
+  const struct {
+    std::chrono::nanoseconds d;
+    const char* text;
+  } cases[] = {
+      {0ns, "0ns"},           {999ns, "999ns"},       {1000ns, "1\u00b5s"},
+      {1500ns, "1.5\u00b5s"}, {250us, "250\u00b5s"},  {1ms, "1ms"},
+      {1'234'567ns, "1.234567ms"}, {2s + 1us, "2.000001s"}, {90s, "90s"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(clock::duration_text(c.d), c.text);
+}
+
 }  // namespace clock_test
 }  // namespace tolva
