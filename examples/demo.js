@@ -1,17 +1,29 @@
 'use strict';
 // An example session against the loopback fake broker: a CoreSdk connects over
-// wss, logs in with a test certificate, receives order and fill notifications
-// and session events through its callbacks, logs out and shuts down.
+// wss, logs in with a test certificate, places a signed stock order, receives
+// the broker's order report and fill and the session events through its
+// callbacks, logs out and shuts down.
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 
 const { CoreSdk } = require('../index.js');
-const { FakeBroker } = require('../tests/js/fake_broker/index.js');
-const { makeTestCert } = require('../tests/js/support/cert_fixtures.js');
+const { FakeBroker, notifyFrame } = require('../tests/js/fake_broker/index.js');
+const { makeTestCert, verifySha1 } = require('../tests/js/support/cert_fixtures.js');
 const {
-  PERSONAL_ID, loginScript, stockOrderBody, stockFilledBody, futoptOrderBody,
+  PERSONAL_ID, ACCOUNTS, loginScript, stockOrderBody, stockFilledBody,
 } = require('../tests/js/support/login_script.js');
+const { replyThenPush } = require('../tests/js/support/sdk_session.js');
+
+// The broker's answer to the order ("SetXBFTXOrd"): the order result, then
+// the order report and, a moment later in real life, the fill.
+const ORDER_RESULT = { _oxtp: 0, domn: 1, date: '20240105', lino: 0, sess: 0, txse: '00001', comp: 6460,
+  sett: '1234567', comm: 'A0001', symb: '2330', losh: 1, txpt: 0, txpr: 580, txsh: 1000, txcn: 0, txtr: 0,
+  clor: 'demo', tttm: '090000123' };
+const PUSHED = [
+  notifyFrame('ICPXBF.XBFTXORD', stockOrderBody('00001', { comm: 'A0001', losh: 1, txpt: 0, txpr: 580, txsh: 1000 })),
+  notifyFrame('ICPXBF.XBFTXFIL', stockFilledBody('F0001', { agpr: 580, fxpr: 580 })),
+];
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -26,35 +38,53 @@ async function main() {
   const broker = await FakeBroker.start({ tls: true });
   process.env.SSL_CERT_FILE = broker.caFile; // trust the fake broker's test CA
   await broker.setReply('AthMFAAUTHN', loginScript());
+  await broker.setReply('SetXBFTXOrd', replyThenPush({ XBFTXORD: ORDER_RESULT }, PUSHED));
   console.log(`fake broker listening at ${broker.url}`);
 
   const sdk = new CoreSdk('demo', null, null, broker.url);
   const events = [];
+  let notifications = 0;
   try {
     sdk.innerSetOnEvent((err, [code, message]) => {
       events.push(code);
       console.log(`  event    ${code || '(no code)'} ${message}`);
     });
-    sdk.innerSetOnOrder((err, r) => console.log(`  order    seq ${r.data.seqNo} ${r.data.stockNo} ok=${r.isSuccess}`));
-    sdk.innerSetOnOrderChanged((err, r) => console.log(`  changed  seq ${r.data.seqNo} ok=${r.isSuccess}`
-      + (r.message ? ` ${r.message}` : '')));
-    sdk.setOnFilled((err, f) => console.log(err ? `  fill     error ${err.message}`
-      : `  fill     ${f.filledNo} ${f.stockNo} ${f.filledQty} @ ${f.filledPrice}`));
-    sdk.innerSetOnFutoptOrder((err, r) => console.log(`  futopt   seq ${r.data.seqNo} ${r.data.marketType}`));
+    sdk.innerSetOnOrder((err, r) => {
+      notifications++;
+      console.log(`  order    seq ${r.data.seqNo} order no ${r.data.orderNo} ${r.data.stockNo} ok=${r.isSuccess}`);
+    });
+    sdk.innerSetOnOrderChanged((err, r) => {
+      notifications++;
+      console.log(`  changed  seq ${r.data.seqNo} ok=${r.isSuccess}${r.message ? ` ${r.message}` : ''}`);
+    });
+    sdk.setOnFilled((err, f) => {
+      notifications++;
+      console.log(err ? `  fill     error ${err.message}`
+        : `  fill     ${f.filledNo} order no ${f.orderNo} ${f.stockNo} ${f.buySell} ${f.filledQty} @ ${f.filledPrice}`);
+    });
 
     const login = sdk.login(PERSONAL_ID, 'password', cert.p12, 'demo-password');
     if (!login.isSuccess) throw new Error(`login failed: ${login.message}`);
     console.log(`\nlogged in as ${PERSONAL_ID}; accounts:`);
     for (const a of login.data) console.log(`  ${a.branchNo}-${a.account} ${a.accountType} ${a.name}`);
-
-    console.log('\nnotifications pushed by the broker:');
-    await broker.notify('ICPXBF.XBFTXORD', stockOrderBody('00001'));
-    await broker.notify('ICPXBF.XBFTXORD', stockOrderBody('00001', { _oxtp: 2, txen: '刪單失敗', txec: 'E21' }));
-    await broker.notify('ICPXBF.XBFTXFIL', stockFilledBody('F0001'));
-    await broker.notify('ICPXBF.XBFTXORD', futoptOrderBody('00002'));
     await until(() => events.includes('200'));
-    await sleep(200);
 
+    const [account] = ACCOUNTS;
+    const order = { buySell: 'Buy', symbol: '2330', quantity: 1000, marketType: 'Common', priceType: 'Limit',
+      price: '580', timeInForce: 'ROD', orderType: 'Stock', userDef: 'demo' };
+    console.log(`\nplaceOrder ${JSON.stringify(order)}`);
+    const placed = sdk.stock.placeOrder(account, order);
+    // Printed before the first await: the notifications wait for the event loop.
+    const sent = broker.framesSync().filter((f) => f.header && f.header._oprn === 'SetXBFTXOrd').at(-1);
+    const { _sigf: sigf, _sign: sign, _sigs: sigs, ...fields } = sent.body;
+    const signedText = Object.values(fields).map((v) => (typeof v === 'string' ? v : JSON.stringify(v))).join(',');
+    console.log(`  sent     ${JSON.stringify(sent.header)}${JSON.stringify(fields)}`);
+    console.log(`  signed   _sigf=${sigf} _sigs=${sigs} _sign=${sign.slice(0, 16)}... `
+      + `verified: ${verifySha1(cert.pubPem, signedText, sign)}`);
+    console.log(`  result   ${JSON.stringify(placed)}`);
+
+    console.log('\nnotifications that follow:');
+    await until(() => notifications >= 2);
     console.log('\nlogout:', sdk.logout());
     await until(() => events.includes('302'));
   } finally {

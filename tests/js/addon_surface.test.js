@@ -149,7 +149,7 @@ test('a worker thread loads the addon into its own environment', async () => {
       w.once('message', resolve);
       w.once('error', reject);
     });
-    assert.deepStrictEqual(reply, ['Up', 32, 'not implemented: Stock.placeOrder']);
+    assert.deepStrictEqual(reply, ['Up', 32, 'Failed to get property with field `name` on JsAccount.name']);
   } finally {
     addon.Direction.Up = 'Up';
   }
@@ -196,10 +196,14 @@ test('each class is constructed with new through its own constructor', () => {
     'Failed to convert JavaScript value `Undefined` into a string');
 });
 
+// Members with a body, which tests of their own cover.
+const IMPLEMENTED = { Stock: ['cancelOrder', 'filledHistory', 'orderHistory', 'placeOrder'] };
+
 test('members without a body throw GenericFailure "not implemented"', () => {
   for (const cls of CONSTRUCTIBLE.filter((c) => c !== 'VeskoRealtime')) {
     const self = new addon[cls]();
-    for (const entry of CLASSES[cls].members) {
+    const members = CLASSES[cls].members.filter((m) => !(IMPLEMENTED[cls] || []).includes(member(m).name));
+    for (const entry of members) {
       assertBoundaryError(() => invoke(cls, entry, self), 'GenericFailure',
         `not implemented: ${cls}.${member(entry).name}`);
     }

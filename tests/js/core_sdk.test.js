@@ -13,6 +13,7 @@ const { makeTestCert, verifySha1 } = require('./support/cert_fixtures.js');
 const {
   PERSONAL_ID, ACCOUNTS, loginScript, stockOrderBody, futoptOrderBody, stockFilledBody,
 } = require('./support/login_script.js');
+const { waitFor, assertBoundaryError, recordCallbacks, eventCodes } = require('./support/sdk_session.js');
 
 const { CoreSdk, Stock, Accounting, FutOpt, FutOptAccounting } = addon;
 
@@ -39,39 +40,6 @@ function threadNames() {
   return names;
 }
 const dispatcherThreads = () => threadNames().filter((n) => n === DISPATCHER_THREAD).length;
-
-async function waitFor(what, check, timeoutMs = 10000) {
-  const deadline = Date.now() + timeoutMs;
-  while (!(await check())) {
-    if (Date.now() > deadline) assert.fail(`timed out waiting for ${what}`);
-    await new Promise((resolve) => setTimeout(resolve, 10));
-  }
-}
-
-function assertBoundaryError(fn, code, message) {
-  assert.throws(fn, (e) => {
-    assert.ok(e instanceof Error);
-    assert.strictEqual(e.code, code);
-    if (message instanceof RegExp) assert.match(e.message, message);
-    else assert.strictEqual(e.message, message);
-    return true;
-  });
-}
-
-// The calls each callback receives, as arrays of arguments.
-function recordCallbacks(sdk) {
-  const calls = { order: [], orderChanged: [], filled: [], futoptOrder: [], futoptOrderChanged: [], futoptFilled: [],
-    event: [] };
-  sdk.innerSetOnOrder((...a) => calls.order.push(a));
-  sdk.innerSetOnOrderChanged((...a) => calls.orderChanged.push(a));
-  sdk.setOnFilled((...a) => calls.filled.push(a));
-  sdk.innerSetOnFutoptOrder((...a) => calls.futoptOrder.push(a));
-  sdk.innerSetOnFutoptOrderChanged((...a) => calls.futoptOrderChanged.push(a));
-  sdk.setOnFutoptFilled((...a) => calls.futoptFilled.push(a));
-  sdk.innerSetOnEvent((...a) => calls.event.push(a));
-  return calls;
-}
-const eventCodes = (calls) => calls.event.map(([err, pair]) => (err === null ? pair[0] : 'error'));
 
 let broker;
 
