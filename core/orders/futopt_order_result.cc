@@ -112,15 +112,7 @@ Result<FutOptOrderResultHidden> futopt_order_result_hidden_from_value(nlohmann::
 }
 
 Result<std::vector<FutOptOrderResult>> futopt_order_results_from_value(nlohmann::json&& v) {
-  if (!v.is_array()) return invalid_type(v, "a sequence");
-  auto& elements = v.get_ref<nlohmann::json::array_t&>();
-  std::vector<FutOptOrderResult> out;
-  out.reserve(elements.size());
-  for (auto& element : elements) {
-    TOLVA_TRY(FutOptOrderResultHidden hidden, read_record<FutOptOrderResultHidden>(std::move(element)));
-    out.push_back(build_futopt_order_result(std::move(hidden)));
-  }
-  return out;
+  return read_each<FutOptOrderResultHidden>(std::move(v), build_futopt_order_result);
 }
 
 Result<FutOptOrderResult> futopt_order_result_from_reply(const nlohmann::json& reply) {

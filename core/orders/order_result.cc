@@ -122,15 +122,7 @@ Result<OrderResultHidden> order_result_hidden_from_value(nlohmann::json&& v) {
 }
 
 Result<std::vector<OrderResult>> order_results_from_value(nlohmann::json&& v) {
-  if (!v.is_array()) return invalid_type(v, "a sequence");
-  auto& elements = v.get_ref<nlohmann::json::array_t&>();
-  std::vector<OrderResult> out;
-  out.reserve(elements.size());
-  for (auto& element : elements) {
-    TOLVA_TRY(OrderResultHidden hidden, read_record<OrderResultHidden>(std::move(element)));
-    out.push_back(build_order_result(std::move(hidden)));
-  }
-  return out;
+  return read_each<OrderResultHidden>(std::move(v), build_order_result);
 }
 
 Result<OrderResult> order_result_from_reply(const nlohmann::json& reply) {

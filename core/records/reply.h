@@ -97,6 +97,22 @@ auto collect_records(nlohmann::json&& list, ReadFailure kind, Convert convert = 
   return record_detail::collect<B>(list, kind, convert, skip);
 }
 
+// Each element of the array `v` read as the record B and converted with
+// `convert` (B&& -> Out). Unlike collect_records the first failure comes back
+// as the reading error itself, for callers that report it unwrapped.
+template <Record B, class Convert>
+auto read_each(nlohmann::json&& v, Convert convert) -> Result<std::vector<std::invoke_result_t<Convert, B&&>>> {
+  if (!v.is_array()) return invalid_type(v, "a sequence");
+  auto& elements = v.get_ref<nlohmann::json::array_t&>();
+  std::vector<std::invoke_result_t<Convert, B&&>> out;
+  out.reserve(elements.size());
+  for (auto& element : elements) {
+    TOLVA_TRY(B record, read_record<B>(std::move(element)));
+    out.push_back(std::invoke(convert, std::move(record)));
+  }
+  return out;
+}
+
 // The value at `pointer` of a reply, read as V (a record, a list of records,
 // or any readable type): absent gives EmptyTargetResponseError; present but
 // unreadable gives read_failure(kind, …). The node is copied; the reply is

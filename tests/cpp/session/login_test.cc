@@ -10,6 +10,7 @@
 
 #include "common/base64.h"
 #include "support/cert_fixtures.h"
+#include "support/login_certs.h"
 #include "support/log_capture.h"
 #include "support/loopback_session.h"
 #include "support/temp_dir.h"
@@ -25,42 +26,12 @@ using testing::status_failure;
 using testing::WsFrame;
 using EK = SdkEvent::Kind;
 
-constexpr char kId[] = "A123456789";
+constexpr const char* kId = testing::kLoginId;
 constexpr char kPassword[] = "s3cret-Pa55";
-constexpr char kCertPassword[] = "cert-pw";
-constexpr char kSerialDecimal[] = "35355";  // 0x8A1B
+constexpr const char* kCertPassword = testing::kLoginCertPassword;
+constexpr const char* kSerialDecimal = testing::kLoginSerialDecimal;
 
-struct Certs {
-  testing::TempDir dir;
-  CertFiles user, by_id, expired, other_cn, second_user;
-
-  Certs() {
-    const auto make = [&](const char* name, auto&& tweak) {
-      CertOptions o;
-      o.key_pem = testing::shared_test_key();
-      o.password = kCertPassword;
-      o.serial_hex = "8A1B";
-      tweak(o);
-      return testing::make_test_cert(dir.path().string(), name, o);
-    };
-    user = make("user", [](CertOptions&) {});
-    by_id = make("by_id", [](CertOptions& o) { o.password = kId; });
-    expired = make("expired", [](CertOptions& o) {
-      o.start = "20200101000000Z";
-      o.end = "20210101000000Z";
-    });
-    other_cn = make("other_cn", [](CertOptions& o) { o.subject = "/C=TW/O=A123456789/CN=Someone"; });
-    second_user = make("second", [](CertOptions& o) {
-      o.subject = "/C=TW/O=Tolva Test/CN=B223456789";
-      o.serial_hex = "02";
-    });
-  }
-};
-
-const Certs& certs() {
-  static const Certs all;
-  return all;
-}
+const testing::LoginCerts& certs() { return testing::login_certs(); }
 
 std::string first_reply(const std::string& ptid = kId, const std::string& extra = {}) {
   return R"({"XPSAUTHN":{"ptid":")" + ptid + "\"" + extra + "}}";

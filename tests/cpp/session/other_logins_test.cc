@@ -13,6 +13,7 @@
 #include "session/dma_auth.h"
 #include "session/dma_settings.h"
 #include "support/cert_fixtures.h"
+#include "support/login_certs.h"
 #include "support/log_capture.h"
 #include "support/loopback_session.h"
 #include "support/temp_dir.h"
@@ -25,38 +26,13 @@ using testing::LoopbackSession;
 using testing::status_failure;
 using EK = SdkEvent::Kind;
 
-constexpr char kId[] = "A123456789";
+constexpr const char* kId = testing::kLoginId;
 constexpr char kPassword[] = "dma-Pa55word";
 constexpr char kApiKey[] = "KEY-7f3a9c-secret";
-constexpr char kCertPassword[] = "cert-pw";
-constexpr char kSerialDecimal[] = "35355";  // 0x8A1B
+constexpr const char* kCertPassword = testing::kLoginCertPassword;
+constexpr const char* kSerialDecimal = testing::kLoginSerialDecimal;
 
-struct Certs {
-  testing::TempDir dir;
-  testing::CertFiles user, by_id, expired;
-
-  Certs() {
-    const auto make = [&](const char* name, auto&& tweak) {
-      testing::CertOptions o;
-      o.key_pem = testing::shared_test_key();
-      o.password = kCertPassword;
-      o.serial_hex = "8A1B";
-      tweak(o);
-      return testing::make_test_cert(dir.path().string(), name, o);
-    };
-    user = make("user", [](testing::CertOptions&) {});
-    by_id = make("by_id", [](testing::CertOptions& o) { o.password = kId; });
-    expired = make("expired", [](testing::CertOptions& o) {
-      o.start = "20200101000000Z";
-      o.end = "20210101000000Z";
-    });
-  }
-};
-
-const Certs& certs() {
-  static const Certs all;
-  return all;
-}
+const testing::LoginCerts& certs() { return testing::login_certs(); }
 
 // ---- replies ----
 
