@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -23,7 +24,12 @@
 #include "marketdata/endpoints.h"
 #include "napi/classes.h"
 #include "runtime/callbacks.h"
+#include "session/apikey_auth.h"
 #include "session/auth.h"
+#include "session/dma_auth.h"
+#include "session/event_recovery.h"
+#include "session/realtime_token.h"
+#include "session/symbol_map_loading.h"
 #include "session/tolva_sdk.h"
 
 namespace tolva::js {
@@ -172,14 +178,22 @@ napi_value set_callback(Call<JsCoreSDK>& c) {
 
 // ---------------------------------------------------------------- logins and logout
 
-// The futures/options symbol maps after a login: maps are loaded by the session.
-void load_symbol_maps(const SharedSession&) {}
+using AccountsResult = SdkResult<std::vector<Account>>;
 
-// The tail every login shares: on success the symbol maps are loaded (their
-// failure changes nothing here) and every callback keeps the event loop alive
+std::optional<std::string_view> view_of(const std::optional<std::string>& text) {
+  return text ? std::optional<std::string_view>(*text) : std::nullopt;
+}
+
+// Every login: the session operation under the session lock; on success the
+// symbol maps are loaded (each load under the lock taken for it alone; their
+// failures change nothing here) and every callback keeps the event loop alive
 // again; the accounts return inside the result object, a failure as its text.
-napi_value finish_login(napi_env env, JsCoreSDK& self, Result<std::vector<Account>> accounts) {
-  using AccountsResult = SdkResult<std::vector<Account>>;
+template <class Login>
+napi_value run_login(napi_env env, JsCoreSDK& self, Login&& login) {
+  Result<std::vector<Account>> accounts = [&] {
+    auto sdk = self.session->lock();
+    return login(*sdk);
+  }();
   if (!accounts) return sdk_result_accounts_to_js(env, AccountsResult::failure(accounts.error()));
   load_symbol_maps(self.session);
   self.callback_registry->set_referenced(env, true);
@@ -191,39 +205,82 @@ napi_value login_method(Call<JsCoreSDK>& c) {
   const std::string password = c.string(1);
   const std::string cert_path = c.string(2);
   const std::optional<std::string> cert_password = c.optional_string(3);
-  JsCoreSDK& self = c.self();
-  Result<std::vector<Account>> accounts = [&] {
-    auto sdk = self.session->lock();
-    return tolva::login(*sdk, personal_id, password, cert_path,
-                        cert_password ? std::optional<std::string_view>(*cert_password) : std::nullopt);
-  }();
-  return finish_login(c.env(), self, std::move(accounts));
+  return run_login(c.env(), c.self(), [&](TolvaSdk& sdk) {
+    return tolva::login(sdk, personal_id, password, cert_path, view_of(cert_password));
+  });
+}
+
+napi_value apikey_login_method(Call<JsCoreSDK>& c) {
+  const std::string personal_id = c.string(0);
+  const std::string api_key = c.string(1);
+  const std::string cert_path = c.string(2);
+  const std::optional<std::string> cert_password = c.optional_string(3);
+  return run_login(c.env(), c.self(), [&](TolvaSdk& sdk) {
+    return apikey_login(sdk, personal_id, api_key, cert_path, view_of(cert_password));
+  });
+}
+
+napi_value dma_login_method(Call<JsCoreSDK>& c) {
+  const std::string personal_id = c.string(0);
+  const std::string password = c.string(1);
+  return run_login(c.env(), c.self(), [&](TolvaSdk& sdk) { return dma_login(sdk, personal_id, password); });
+}
+
+napi_value apikey_dma_login_method(Call<JsCoreSDK>& c) {
+  const std::string personal_id = c.string(0);
+  const std::string api_key = c.string(1);
+  return run_login(c.env(), c.self(), [&](TolvaSdk& sdk) { return apikey_dma_login(sdk, personal_id, api_key); });
 }
 
 napi_value logout_method(Call<JsCoreSDK>& c) {
   JsCoreSDK& self = c.self();
-  {
-    auto sdk = self.session->lock();
-    LOG_INFO(log::kClient, "[logout] user manually logout");
-    if (!sdk->send_event(SdkEvent::logout_attempt())) LOG_ERROR(log::kAuthTarget, "send logout info error");
-    sdk->set_logged_in(false);
-    sdk->clear_personal_info();
-    sdk->clear_accounts();
-    sdk->set_permissions(std::nullopt);
-    sdk->shares().session_aupt->set(std::nullopt);
-    sdk->connector()->lock()->disconnect();
-  }
+  tolva::logout(*self.session->lock());
   self.callback_registry->set_referenced(c.env(), false);
   return make_bool(c.env(), true);
 }
 
+// ---------------------------------------------------------------- event recovery
+
+napi_value recover_event_data_method(Call<JsCoreSDK>& c) {
+  JsCoreSDK& self = c.self();
+  auto events = [&] {
+    auto sdk = self.session->lock();
+    return recover_event_data(*sdk);
+  }();
+  return sdk_result_to_js(c.env(), SdkResult<std::vector<RecoverEventData>>::from(std::move(events)));
+}
+
+// ---------------------------------------------------------------- market data
+
+// The token of the built-in market-data service; the session lock is held
+// for the whole exchange. A failure is thrown with its display text.
+napi_value exchange_realtime_token_method(Call<JsCoreSDK>& c) {
+  JsCoreSDK& self = c.self();
+  Result<std::string> token = [&] {
+    auto sdk = self.session->lock();
+    return exchange_realtime_token(*sdk);
+  }();
+  if (!token) throw BoundaryError(napi_generic_failure, token.error().display());
+  return make_string(c.env(), *token);
+}
+
+napi_value realtime_ws_url_method(Call<JsCoreSDK>& c) {
+  const std::string mode = c.string(0);
+  Result<std::string> url = [&] {
+    auto sdk = c.self().session->lock();
+    return realtime_ws_url(*sdk, mode);
+  }();
+  if (!url) throw BoundaryError(napi_generic_failure, url.error().display());
+  return make_string(c.env(), *url);
+}
+
 const ClassRegistration<JsCoreSDK> kCoreSdk{
     P::getter("accounting", accounting),
-    P::method("apikeyDmaLogin", 2),
-    P::method("apikeyLogin", 4),
+    P::method("apikeyDmaLogin", 2, apikey_dma_login_method),
+    P::method("apikeyLogin", 4, apikey_login_method),
     P::constructor(construct, 4),
-    P::method("dmaLogin", 2),
-    P::method("exchangeRealtimeToken", 0),
+    P::method("dmaLogin", 2, dma_login_method),
+    P::method("exchangeRealtimeToken", 0, exchange_realtime_token_method),
     P::getter("futopt", futopt),
     P::getter("futoptAccounting", futopt_accounting),
     P::method("innerSetOnEvent", 1, set_callback<CallbackKind::Event>),
@@ -233,8 +290,8 @@ const ClassRegistration<JsCoreSDK> kCoreSdk{
     P::method("innerSetOnOrderChanged", 1, set_callback<CallbackKind::OrderChanged>),
     P::method("login", 4, login_method),
     P::method("logout", 0, logout_method),
-    P::method("realtimeWsUrl", 1),
-    P::method("recoverEventData", 0),
+    P::method("realtimeWsUrl", 1, realtime_ws_url_method),
+    P::method("recoverEventData", 0, recover_event_data_method),
     P::method("setOnFilled", 1, set_callback<CallbackKind::Filled>),
     P::method("setOnFutoptFilled", 1, set_callback<CallbackKind::FutOptFilled>),
     P::method("shutdown", 0, shutdown),

@@ -46,15 +46,15 @@ AuthenticateApiKeyDMA apikey_dma_authenticate_body(const TolvaSdk& sdk, std::str
   return body;
 }
 
-// Replaces the session's permission set with the reply's; `login` names the
-// login in the log line.
-void store_reply_permissions(TolvaSdk& sdk, const AccountResponse& reply, std::string_view login) {
+// The permission set of the reply, logged; `login` names the login in the
+// log line. The set replaces the session's only when the login succeeds.
+TolvaSdk::PermissionChange logged_reply_permissions(const AccountResponse& reply, std::string_view login) {
   auto permissions = reply_permissions(reply);
   if (permissions)
     LOG_INFO(log::kClient, "{} Loaded permissions from XPSAZBIZS: {}", login, permissions->debug_form());
   else
     LOG_INFO(log::kClient, "{} No permissions in XPSAZBIZS, using full access", login);
-  sdk.set_permissions(std::move(permissions));
+  return TolvaSdk::PermissionChange::replace_with(std::move(permissions));
 }
 
 }  // namespace
@@ -93,11 +93,11 @@ Result<std::vector<Account>> apikey_login(TolvaSdk& sdk, std::string_view person
   auto second_reply = account_response_from_value(std::move(second));
   if (!second_reply) return SdkError::of(SdkError::Kind::LoginError);
   announce_logged_in(sdk, log::kApiKeyAuthTarget);
-  store_reply_permissions(sdk, *second_reply, "[apikey_login]");
+  auto permissions = logged_reply_permissions(*second_reply, "[apikey_login]");
 
   TOLVA_TRY(std::vector<Account> accounts, account_list(*second_reply));
   if (accounts.empty()) return SdkError::of(SdkError::Kind::NoTradeAccountError);
-  sdk.complete_login(accounts, LoginKind::ApiKey, std::move(certificate));
+  sdk.complete_login(accounts, LoginKind::ApiKey, std::move(certificate), std::move(permissions));
   return accounts;
 }
 
@@ -114,10 +114,10 @@ Result<std::vector<Account>> apikey_dma_login(TolvaSdk& sdk, std::string_view pe
   sdk.set_clerk(TolvaSdk::kDmaClerk);
   announce_change_password(sdk, response->personal_info, log::kApiKeyAuthTarget);
   announce_logged_in(sdk, log::kApiKeyAuthTarget);
-  store_reply_permissions(sdk, *response, "[apikey_dma_login]");
+  auto permissions = logged_reply_permissions(*response, "[apikey_dma_login]");
 
   TOLVA_TRY(std::vector<Account> accounts, dma_account_list(*response));
-  sdk.complete_login(accounts, LoginKind::ApiKeyDma, nullptr);
+  sdk.complete_login(accounts, LoginKind::ApiKeyDma, nullptr, std::move(permissions));
   return accounts;
 }
 

@@ -18,7 +18,7 @@ namespace tolva {
 // certificate step of the password login. Without a certificate password the
 // personal id opens the certificate file. Returns the usable accounts of the
 // second reply (never an empty list), registered under LoginKind::ApiKey;
-// the certificate changes together with them.
+// the certificate and the reply's permission set change together with them.
 //
 // Failures: the certificate store's errors, a connect error and the
 // certificate checks unchanged; a failed first request LoginError2 (no
@@ -26,7 +26,7 @@ namespace tolva {
 // unreadable reply LoginError; no usable account NoTradeAccountError. Once
 // the certificate step has succeeded the session is stored (logged in, the
 // first reply's record, clerk "32800"); once the second reply is read,
-// LoggedIn is sent and the permission set replaced.
+// LoggedIn is sent.
 Result<std::vector<Account>> apikey_login(TolvaSdk& sdk, std::string_view personal_id, std::string_view api_key,
                                           const std::string& cert_path,
                                           std::optional<std::string_view> cert_password);
@@ -35,9 +35,9 @@ Result<std::vector<Account>> apikey_login(TolvaSdk& sdk, std::string_view person
 // the accounts registered for the session record's address (dma_account_list;
 // never an empty list), registered under LoginKind::ApiKeyDma. A failed
 // request sends LoginFailed and gives LoginError2; an unreadable reply gives
-// LoginError. Once the reply is read, the session is stored (clerk "32801"),
-// LoggedIn is sent and the permission set replaced, whatever the account list
-// then gives.
+// LoginError. Once the reply is read, the session is stored (clerk "32801")
+// and LoggedIn is sent, whatever the account list then gives; the permission
+// set is replaced together with the accounts, on success only.
 Result<std::vector<Account>> apikey_dma_login(TolvaSdk& sdk, std::string_view personal_id, std::string_view api_key);
 
 // The permission set of a login reply: the keys its authorisation rows grant,

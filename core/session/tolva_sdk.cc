@@ -122,11 +122,12 @@ void TolvaSdk::set_permissions(std::optional<PermissionSet> permissions) {
 void TolvaSdk::set_certificate(std::shared_ptr<const CertificateHolder> holder) { cert_holder_ = std::move(holder); }
 
 void TolvaSdk::complete_login(const std::vector<Account>& accounts, LoginKind kind,
-                              std::shared_ptr<const CertificateHolder> certificate) {
+                              std::shared_ptr<const CertificateHolder> certificate, PermissionChange permissions) {
   if (certificate) {
     connector_->lock()->set_certificate_holder(certificate);
     cert_holder_ = std::move(certificate);
   }
+  if (permissions.replace) set_permissions(std::move(permissions.set));
   auto map = accounts_.lock();
   map->clear();
   for (const auto& a : accounts) map->insert_or_assign(account_key(a.branch_no, a.account), kind);

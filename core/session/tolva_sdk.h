@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "cert/certificate.h"
@@ -131,12 +132,24 @@ class TolvaSdk {
   // The certificate of the last certificate login, kept by the session (the
   // connector's share is set by complete_login).
   void set_certificate(std::shared_ptr<const CertificateHolder> holder);
+  // What a login does to the API-key permission set at its end: the
+  // password and DMA logins keep it, the API-key logins replace it (with
+  // absent, full access, when their reply grants nothing).
+  struct PermissionChange {
+    bool replace = false;
+    std::optional<PermissionSet> set;
+    static PermissionChange keep() { return {}; }
+    static PermissionChange replace_with(std::optional<PermissionSet> set) { return {true, std::move(set)}; }
+  };
   // The end of a successful login: a certificate login's certificate goes into
   // the session and the connector (a login without certificate passes none and
-  // leaves both as they are), and the accounts replace those of the earlier
-  // login under `kind`. Certificate and accounts thus change together.
+  // leaves both as they are), the permission set changes as `permissions`
+  // says, and the accounts replace those of the earlier login under `kind`.
+  // Certificate, permission set and accounts thus change together, and a
+  // login that fails changes none of them.
   void complete_login(const std::vector<Account>& accounts, LoginKind kind,
-                      std::shared_ptr<const CertificateHolder> certificate);
+                      std::shared_ptr<const CertificateHolder> certificate,
+                      PermissionChange permissions = PermissionChange::keep());
 
   // Sends an event to the session event listener; false when it is gone.
   bool send_event(SdkEvent event) { return events_.send(std::move(event)); }

@@ -221,7 +221,9 @@ struct FailureCase {
   std::string expected;
   std::vector<EK> events;
   bool stored;                        // session record stored, logged in
-  std::string permissions = "{StockAccounting}";  // the set afterwards (the test starts with this one)
+  // The set afterwards: the test starts with this one, and no failed login
+  // replaces it, even one whose reply was read with other rows.
+  std::string permissions = "{StockAccounting}";
   std::string cert = {};  // empty: the user's certificate
 };
 
@@ -255,15 +257,17 @@ TEST_F(OtherLoginsTest, Failures) {
       {"api key second reply unreadable", Which::ApiKey, {first_reply(), R"({"XPSAUTHN":1})"}, "Login Error", {},
        true},
       {"api key no usable account", Which::ApiKey, {first_reply(), second_reply(grants_market_data, no_usable)},
-       no_trade, {EK::LoggedIn}, true, "{MarketData}"},
+       no_trade, {EK::LoggedIn}, true},
       {"api key no account list", Which::ApiKey, {first_reply(), second_reply(std::nullopt, "{}")}, "查無資料",
-       {EK::LoggedIn}, true, "absent"},
+       {EK::LoggedIn}, true},
       // API key without certificate
       {"api key dma refused", Which::ApiKeyDma, {status_failure("金鑰錯誤")}, "Login Error, 金鑰錯誤",
        {EK::LoginFailed}, false},
       {"api key dma reply unreadable", Which::ApiKeyDma, {"{}"}, "Login Error", {}, false},
       {"api key dma other address", Which::ApiKeyDma, {reply_of(kDmaPersonal, other_address, grants_market_data)},
-       no_dma_ip, {EK::LoggedIn}, true, "{MarketData}"},
+       no_dma_ip, {EK::LoggedIn}, true},
+      {"api key dma no usable account", Which::ApiKeyDma, {reply_of(kDmaPersonal, no_usable)}, no_trade,
+       {EK::LoggedIn}, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -21,10 +21,13 @@ const ACCOUNTS = [
 ];
 
 // A reply function for setReply; it travels to the broker's worker as its
-// source text, so the data is written into it.
-function loginScript({ ptid = PERSONAL_ID, accounts = ACCOUNT_ROWS, pushes = [] } = {}) {
+// source text, so the data is written into it. It serves the API-key login
+// too (its first request carries auca 300). `rows`: the API key's
+// authorisation rows (XPSAZBIZS) of the second reply.
+function loginScript({ ptid = PERSONAL_ID, accounts = ACCOUNT_ROWS, pushes = [], rows } = {}) {
   const first = { XPSAUTHN: { ptid } };
   const second = { XPSAUTHN: { ptid, aupt: null }, XPPPARTYS: { XPPPARTYS: accounts } };
+  if (rows !== undefined) second.XPSAZBIZS = { XPSAZBIZS: rows };
   // eslint-disable-next-line no-new-func
   return new Function('request', `
     const first = ${JSON.stringify(first)};
@@ -33,6 +36,31 @@ function loginScript({ ptid = PERSONAL_ID, accounts = ACCOUNT_ROWS, pushes = [] 
     if (request.body.auca !== 100) return first;
     if (pushes.length === 0) return second;
     return { $raw: [...pushes, replyFrame(request.header._requestID, second)] };`);
+}
+
+// The DMA logins keep the accounts registered for the address at the end of
+// the session record's lmor (after its last "//").
+const DMA_ADDRESS = '10.1.2.3';
+// A usable stock account for the address (chmm_21), a usable futures/options
+// account for it (chmm_30) and one for another address.
+const DMA_ACCOUNT_ROWS = [
+  { comp: 6460, ptid: '1111111', domn: 1, mode: 0, chmm_21: DMA_ADDRESS, chst_25: 0, name: '甲' },
+  { comp: 6460, ptid: '2222222', domn: 2, mode: 0, chmm_21: '9.9.9.9', chmm_30: DMA_ADDRESS, chst_25: 0, name: '乙' },
+  { comp: 6460, ptid: '3333333', domn: 1, mode: 0, chmm_21: '9.9.9.9', chst_25: 0, name: '丙' },
+];
+const DMA_ACCOUNTS = [
+  { name: '甲', branchNo: '6460', account: '1111111', accountType: 'stock' },
+  { name: '乙', branchNo: '6460', account: '2222222', accountType: 'futopt' },
+];
+
+// The reply of a DMA or API-key DMA login (a body object for setReply).
+function dmaReply({ ptid = PERSONAL_ID, accounts = DMA_ACCOUNT_ROWS, rows } = {}) {
+  const reply = {
+    XPSAUTHN: { ptid, aupt: 'aupt-dma', lmor: `tcp://203.0.113.9//${DMA_ADDRESS}` },
+    XPPPARTYS: { XPPPARTYS: accounts },
+  };
+  if (rows !== undefined) reply.XPSAZBIZS = { XPSAZBIZS: rows };
+  return reply;
 }
 
 // Notification bodies the incoming-message handler reads.
@@ -48,5 +76,5 @@ function stockFilledBody(filledNo, extra = {}) {
     fxse: filledNo, agpr: 580.5, agsh: 1000, fxpr: 581, fxtm: '093000', ...extra };
 }
 
-module.exports = { PERSONAL_ID, ACCOUNT_ROWS, ACCOUNTS, loginScript, stockOrderBody, futoptOrderBody,
-  stockFilledBody };
+module.exports = { PERSONAL_ID, ACCOUNT_ROWS, ACCOUNTS, loginScript, DMA_ADDRESS, DMA_ACCOUNT_ROWS, DMA_ACCOUNTS,
+  dmaReply, stockOrderBody, futoptOrderBody, stockFilledBody };
