@@ -12,7 +12,8 @@ const path = require('node:path');
 const { CoreSdk, Stock } = require('../../index.js');
 const { FakeBroker, notifyFrame, taStatus } = require('./fake_broker/index.js');
 const { makeTestCert, verifySha1 } = require('./support/cert_fixtures.js');
-const { PERSONAL_ID, ACCOUNTS, loginScript, stockOrderBody, stockFilledBody } = require('./support/login_script.js');
+const { PERSONAL_ID, ACCOUNTS, DMA_ACCOUNTS, loginScript, dmaReply, stockOrderBody, stockFilledBody } =
+  require('./support/login_script.js');
 const { waitFor, assertBoundaryError, recordCallbacks, replyThenPush } = require('./support/sdk_session.js');
 
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'tolva-stock-'));
@@ -342,4 +343,23 @@ test('a Stock made with new has no session: its arguments are read first, then i
   assertBoundaryError(() => sdk.stock.orderHistory.call(sdk, STOCK_ACCOUNT, '20240105'), 'InvalidArg',
     'Failed to unwrap exclusive reference of `JsStock` type from napi value');
   assert.deepStrictEqual(broker.framesSync(), []);
+});
+
+test('placeOrder in a DMA session: no signature fields, the DMA clerk code', async () => {
+  fs.writeFileSync(path.join(work, 'dma_setting.json'), '{}');
+  await broker.setReply('AthPWDAUTHN', dmaReply());
+  const dma = new CoreSdk('stock-dma-test', null, null, broker.url);
+  try {
+    assert.strictEqual(dma.dmaLogin(PERSONAL_ID, 'dma-pw').isSuccess, true);
+    await broker.setReply('SetXBFTXOrd', { XBFTXORD: { ...RESULT_NODE, sett: DMA_ACCOUNTS[0].account } });
+    await broker.clearFrames();
+    const result = dma.stock.placeOrder(DMA_ACCOUNTS[0], MARKET_ORDER);
+    assert.strictEqual(result.isSuccess, true, result.message);
+    const [frame] = sent('SetXBFTXOrd');
+    assert.deepStrictEqual(frame.body, { _json: 1, _oxtp: '0', clerk: '32801', comp: '6460', domn: '1', lino: '0',
+      losh: '1', sbdm: '0', sett: DMA_ACCOUNTS[0].account, symb: '2330', txcn: '0', txpr: null, txpt: '10',
+      txsh: 1000, txtr: '0' });
+  } finally {
+    dma.shutdown();
+  }
 });
