@@ -5,6 +5,7 @@ const test = require('node:test');
 const assert = require('node:assert');
 
 const addon = require('../../index.js');
+const { assertBoundaryError } = require('./support/sdk_session.js');
 
 const ENUMS = {
   FutOptConditionMarketType: ['Future', 'Option', 'FutureNight', 'OptionNight'],
@@ -97,15 +98,6 @@ function invoke(cls, entry, self) {
   const { name, getter } = member(entry);
   const d = Object.getOwnPropertyDescriptor(addon[cls].prototype, name);
   return getter ? d.get.call(self) : d.value.call(self);
-}
-
-function assertBoundaryError(fn, code, message) {
-  assert.throws(fn, (e) => {
-    assert.ok(e instanceof Error);
-    assert.strictEqual(e.code, code);
-    assert.strictEqual(e.message, message);
-    return true;
-  });
 }
 
 test('exports hold exactly the 26 enumerations and the six classes, enumerations first', () => {

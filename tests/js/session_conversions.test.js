@@ -6,18 +6,10 @@ const assert = require('node:assert');
 
 const probe = require('./support/probe.js');
 const { FakeBroker } = require('./fake_broker/index.js');
+const { assertBoundaryError } = require('./support/sdk_session.js');
 
 const account = { name: '王小明', branchNo: '6460', account: '1234567', accountType: 'stock' };
 
-function assertBoundaryError(fn, code, message) {
-  assert.throws(fn, (e) => {
-    assert.ok(e instanceof Error);
-    assert.strictEqual(e.code, code);
-    if (message instanceof RegExp) assert.match(e.message, message);
-    else assert.strictEqual(e.message, message);
-    return true;
-  });
-}
 
 test('JsAccount: four texts in order; extra keys ignored, empty texts accepted', () => {
   const read = probe.accountRoundTrip({ extra: 1, accountType: 'stock', account: '1234567', branchNo: '6460',
