@@ -4,13 +4,22 @@
 # The demo uses the optimised addon (build/). The tests use one build with
 # AddressSanitizer and UndefinedBehaviorSanitizer (build-test/): the C++ tests
 # run there, and the JavaScript tests load its addon with the sanitizer
-# runtimes preloaded into Node.
+# runtimes preloaded into Node. The threaded parts (transport, connector,
+# callback dispatcher) also run their C++ tests under ThreadSanitizer in a
+# small build of their own (build-tsan/: only the folders those tests need).
 JOBS ?= 2
 BUILD ?= build
 TEST_BUILD ?= build-test
+TSAN_BUILD ?= build-tsan
+# The ThreadSanitizer build: these test folders, the core folders and test
+# helpers they use. Line tables (-g1) are enough for the reports' stacks and
+# halve the compile time of the Beast/Asio sources.
+TSAN_TESTS = transport connector events
+TSAN_CORE = common errors logging models records requests orders events cert transport connector
+TSAN_SUPPORT = log_capture loopback_ws_server temp_dir test_pki cert_fixtures
 SANITIZER_RUNTIMES = $(shell gcc -print-file-name=libasan.so) $(shell gcc -print-file-name=libubsan.so)
 
-.PHONY: demo test deps build build-test test-cpp test-js clean
+.PHONY: demo test deps build build-test test-cpp test-js test-tsan clean
 
 deps:
 	@scripts/install-deps.sh
@@ -32,10 +41,18 @@ test-js: build-test
 	  TOLVA_ADDON=$(CURDIR)/$(TEST_BUILD)/tolva_js.node TOLVA_PROBE=$(CURDIR)/$(TEST_BUILD)/tolva_probe.node \
 	  TZ=Asia/Taipei node --test --test-concurrency=2 tests/js/
 
-test: test-cpp test-js
+test-tsan: deps
+	@cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTOLVA_SANITIZE=thread \
+	  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DTOLVA_BUILD_ADDON=OFF -DTOLVA_BUILD_PROBE=OFF \
+	  -DTOLVA_CORE_FOLDERS="$(TSAN_CORE)" -DTOLVA_TEST_FOLDERS="$(TSAN_TESTS)" \
+	  -DTOLVA_TEST_SUPPORT_FILES="$(TSAN_SUPPORT)" >/dev/null
+	@cmake --build $(TSAN_BUILD) -j $(JOBS)
+	@TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --test-dir $(TSAN_BUILD) -j $(JOBS) --output-on-failure
+
+test: test-cpp test-js test-tsan
 
 demo: build
 	@node examples/demo.js
 
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD)
+	rm -rf $(BUILD) $(TEST_BUILD) $(TSAN_BUILD)

@@ -63,7 +63,7 @@ struct JsCoreSDK {
   napi_ref stock_ref = nullptr;
   napi_ref accounting_ref = nullptr;
   std::shared_ptr<CallbackRegistry> callback_registry;
-  EventDispatcher dispatcher;  // the stop flag of the dispatcher thread
+  CallbackDispatcher dispatcher;  // the dispatcher thread
   napi_ref futopt_ref = nullptr;
   napi_ref futopt_accounting_ref = nullptr;
 };
@@ -129,7 +129,7 @@ std::unique_ptr<JsCoreSDK> build_core_sdk(napi_env env, std::string client_text,
                                           std::move(client_text), shares);
   native->callback_registry = std::make_shared<CallbackRegistry>();
   native->dispatcher =
-      EventDispatcher::start(std::move(callback_rx), std::move(callback_tx), native->callback_registry);
+      start_event_dispatcher(std::move(callback_rx), std::move(callback_tx), native->callback_registry);
 
   native->stock_ref = make_service_object<JsStock>(env, native->session);
   native->accounting_ref = make_service_object<JsAccounting>(env, native->session);

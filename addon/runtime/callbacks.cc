@@ -1,12 +1,8 @@
 #include "runtime/callbacks.h"
 
-#include <pthread.h>
-
-#include <cstring>
 #include <exception>
 #include <string_view>
 #include <system_error>
-#include <thread>
 #include <type_traits>
 #include <utility>
 
@@ -22,31 +18,6 @@ namespace {
 constexpr char kTsfnResourceName[] = "napi_rs_threadsafe_function";
 constexpr std::string_view kDispatcherThreadName = "tolva_event_listener";
 constexpr std::string_view kCallbackRefusedText = "Call JavaScript callback failed in threadsafe function";
-
-// Names a thread; Linux keeps at most 15 bytes of a name. Linux names the
-// thread from its creator, so the name is there once start() returns; other
-// systems name only the calling thread, from inside it.
-#if defined(__linux__)
-void name_dispatcher_thread(std::thread& thread, std::string_view name) {
-  char text[16] = {};
-  const std::size_t n = name.size() < 15 ? name.size() : 15;
-  std::memcpy(text, name.data(), n);
-  if (const int rc = pthread_setname_np(thread.native_handle(), text); rc != 0)
-    LOG_WARN(log::kCallbackTarget, "cannot name the thread {}: {}", text, std::strerror(rc));
-}
-void name_this_dispatcher_thread(std::string_view) {}
-#else
-void name_dispatcher_thread(std::thread&, std::string_view) {}
-void name_this_dispatcher_thread(std::string_view name) {
-#if defined(__APPLE__)
-  const std::string text(name);
-  if (const int rc = pthread_setname_np(text.c_str()); rc != 0)
-    LOG_WARN(log::kCallbackTarget, "cannot name the thread {}: {}", text, std::strerror(rc));
-#else
-  (void)name;
-#endif
-}
-#endif
 
 // The arguments of one callback call: (null, value), or (error) for a fill
 // that carries a status text. Throws BoundaryError when a value cannot be made.
@@ -132,29 +103,6 @@ void call_js_callback(napi_env env, napi_value function, void* /*context*/, void
     error = js_error_value(env, BoundaryError(s, std::string(kCallbackRefusedText)));
   }
   raise_uncaught(env, error);
-}
-
-void run_event_dispatcher(std::shared_ptr<std::atomic<bool>> stop, Receiver<CallbackMessage> messages,
-                          std::shared_ptr<CallbackRegistry> registry) {
-  name_this_dispatcher_thread(kDispatcherThreadName);
-  for (;;) {
-    if (stop->load(std::memory_order_acquire)) {
-      LOG_INFO(log::kCallbackTarget, "====stop callback loop====");
-      break;
-    }
-    auto next = messages.recv();
-    if (next.status == RecvStatus::Disconnected) {
-      LOG_INFO(log::kCallbackTarget, "====callback channel disconnected====");
-      break;
-    }
-    // A message taken after the stop (the owner's wake-up among them) is dropped.
-    if (!next.ok() || stop->load(std::memory_order_acquire)) continue;
-    try {
-      registry->dispatch(std::move(*next.value));
-    } catch (const std::exception& e) {
-      LOG_ERROR(log::kCallbackTarget, "a callback message could not be dispatched: {}", e.what());
-    }
-  }
 }
 
 }  // namespace
@@ -250,39 +198,31 @@ void CallbackRegistry::set_referenced(napi_env env, bool referenced) {
   }
 }
 
-void CallbackRegistry::dispatch(CallbackMessage message) {
-  const int slot = message.slot();
+void CallbackRegistry::dispatch(std::vector<CallbackMessage>& batch) {
   std::lock_guard lock(mu_);
-  const auto& handle = slots_[static_cast<std::size_t>(slot)];
-  if (!handle) return;
-  if (const napi_status s = handle->call(std::move(message)); s != napi_ok)
-    LOG_WARN(log::kCallbackTarget, "the callback of slot {} refused a call ({}): the message is dropped", slot,
-             status_name(s));
+  for (CallbackMessage& message : batch) {
+    const int slot = message.slot();
+    const auto& handle = slots_[static_cast<std::size_t>(slot)];
+    if (!handle) continue;
+    if (const napi_status s = handle->call(std::move(message)); s != napi_ok)
+      LOG_WARN(log::kCallbackTarget, "the callback of slot {} refused a call ({}): the message is dropped", slot,
+               status_name(s));
+  }
 }
 
-// ---------------------------------------------------------------- EventDispatcher
+// ---------------------------------------------------------------- dispatcher thread
 
-EventDispatcher EventDispatcher::start(Receiver<CallbackMessage> messages, Sender<CallbackMessage> wake,
-                                       std::shared_ptr<CallbackRegistry> registry) {
-  EventDispatcher d;
-  d.stop_ = std::make_shared<std::atomic<bool>>(false);
-  d.wake_ = std::move(wake);
+CallbackDispatcher start_event_dispatcher(Receiver<CallbackMessage> messages, Sender<CallbackMessage> wake,
+                                          std::shared_ptr<CallbackRegistry> registry) {
   try {
-    std::thread thread(run_event_dispatcher, d.stop_, std::move(messages), std::move(registry));
-    name_dispatcher_thread(thread, kDispatcherThreadName);
-    thread.detach();
+    return CallbackDispatcher::start(
+        std::move(messages), std::move(wake),
+        [registry = std::move(registry)](std::vector<CallbackMessage>& batch) { registry->dispatch(batch); },
+        kDispatcherThreadName);
   } catch (const std::system_error& e) {
     LOG_ERROR(log::kCallbackTarget, "spawn event thread: {}", e.what());
     throw BoundaryError(napi_generic_failure, "spawn event thread");
   }
-  return d;
-}
-
-void EventDispatcher::stop() {
-  if (!stop_) return;
-  stop_->store(true, std::memory_order_release);
-  // Any message wakes the thread; it sees the flag and drops the message.
-  (void)wake_.send(CallbackMessage::event(SdkEvent::error()));
 }
 
 }  // namespace tolva::js

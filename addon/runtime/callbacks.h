@@ -11,7 +11,7 @@
 // a blocking method, for instance) and run in the order the messages came.
 //
 //   auto registry = std::make_shared<CallbackRegistry>();
-//   auto dispatcher = EventDispatcher::start(std::move(receiver), sender, registry);
+//   auto dispatcher = start_event_dispatcher(std::move(receiver), sender, registry);
 //   registry->set(env, CallbackKind::Order, CallbackHandle::create(env, function));  // a setter
 //   ...
 //   registry->close();                                                               // shutdown
@@ -23,8 +23,10 @@
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
+#include <vector>
 
 #include "common/channel.h"
+#include "events/callback_dispatcher.h"
 #include "events/callback_message.h"
 
 namespace tolva::js {
@@ -72,8 +74,9 @@ class CallbackRegistry {
   // References or unreferences every function. The first Node-API failure
   // stops the walk and is thrown as BoundaryError(status, "").
   void set_referenced(napi_env env, bool referenced);
-  // Queues a call of the message's slot; a message for an empty slot is dropped.
-  void dispatch(CallbackMessage message);
+  // Queues a call of each message's slot, in order, under one lock; a
+  // message for an empty slot is dropped.
+  void dispatch(std::vector<CallbackMessage>& batch);
 
   ~CallbackRegistry() { clear(); }
 
@@ -83,26 +86,13 @@ class CallbackRegistry {
   bool closed_ = false;
 };
 
-// What the owner keeps of a started dispatcher thread: its stop flag and a
-// sender that wakes it.
-class EventDispatcher {
- public:
-  // Starts the dispatcher thread ("tolva_event_listener", as far as the
-  // platform's thread names allow) and detaches it; nobody joins it. It hands
-  // every message of `messages` to `registry` until stop() or until every
-  // sender of the channel is gone (this object keeps one, for the wake-up).
-  // Throws BoundaryError "spawn event thread" when the thread cannot start.
-  static EventDispatcher start(Receiver<CallbackMessage> messages, Sender<CallbackMessage> wake,
-                               std::shared_ptr<CallbackRegistry> registry);
-
-  // Sets the stop flag and wakes the thread, which ends at once; a message
-  // taken after the flag is set is dropped. Harmless when repeated.
-  void stop();
-  bool stopped() const { return stop_ && stop_->load(); }
-
- private:
-  std::shared_ptr<std::atomic<bool>> stop_;
-  Sender<CallbackMessage> wake_;
-};
+// Starts the dispatcher thread ("tolva_event_listener", as far as the
+// platform's thread names allow; see CallbackDispatcher): it hands every
+// message of `messages` to `registry` until stopped or until every sender of
+// the channel is gone (the dispatcher keeps `wake`, for its stop). Stopping
+// joins the thread; a message taken after the stop is dropped. Throws
+// BoundaryError "spawn event thread" when the thread cannot start.
+CallbackDispatcher start_event_dispatcher(Receiver<CallbackMessage> messages, Sender<CallbackMessage> wake,
+                                          std::shared_ptr<CallbackRegistry> registry);
 
 }  // namespace tolva::js

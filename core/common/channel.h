@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace tolva {
 
@@ -155,6 +156,26 @@ class Receiver {
   }
 
   RecvResult<T> recv_until(std::chrono::steady_clock::time_point deadline) { return take(deadline, RecvStatus::Timeout); }
+
+  // Waits like recv(), then moves up to `max` queued values, oldest first, to
+  // the end of `out` in one step. Value when at least one was moved,
+  // Disconnected once every sender is gone and the queue is empty.
+  RecvStatus recv_batch(std::vector<T>& out, std::size_t max) {
+    if (!s_) return RecvStatus::Disconnected;
+    std::unique_lock lk(s_->mu);
+    s_->readable.wait(lk, [&] { return !s_->queue.empty() || s_->senders == 0; });
+    if (s_->queue.empty()) return RecvStatus::Disconnected;
+    if (max == 0) max = 1;
+    const std::size_t n = max < s_->queue.size() ? max : s_->queue.size();
+    for (std::size_t i = 0; i < n; ++i) {
+      out.push_back(std::move(s_->queue.front()));
+      s_->queue.pop_front();
+    }
+    const bool bounded = s_->capacity != kUnbounded;
+    lk.unlock();
+    if (bounded) s_->writable.notify_all();
+    return RecvStatus::Value;
+  }
 
   std::size_t size() const {
     std::lock_guard lk(s_->mu);

@@ -123,15 +123,43 @@ Classified route_notification(const NotifyHeader& header, nlohmann::json&& body)
   return IncomingMessage{kind, {}, std::move(code), std::move(body)};
 }
 
+// The call id of a reply whose header does not read, where the text still
+// opens the way every reply header does: `{"_requestID":"<id>"` (white space
+// allowed between the tokens, an id without escapes). Without it nobody can
+// tell which call the text answers, and that call goes on waiting.
+std::optional<std::string> broken_reply_call_id(std::string_view text) {
+  constexpr std::string_view kKey = "\"_requestID\"";
+  std::size_t i = 0;
+  const auto skip_ws = [&] {
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r')) ++i;
+  };
+  const auto take = [&](std::string_view token) {
+    skip_ws();
+    if (text.substr(i, token.size()) != token) return false;
+    i += token.size();
+    return true;
+  };
+  if (!take("{") || !take(kKey) || !take(":") || !take("\"")) return std::nullopt;
+  const std::size_t begin = i;
+  while (i < text.size() && text[i] != '"') {
+    if (text[i] == '\\' || static_cast<unsigned char>(text[i]) < 0x20) return std::nullopt;
+    ++i;
+  }
+  if (i >= text.size()) return std::nullopt;
+  return std::string(text.substr(begin, i - begin));
+}
+
 }  // namespace
 
 Classified classify_incoming(std::string_view text) {
   JsonTextReader in(text);
   if (in.skip_ws() < 0) return format_failure("Empty header");
   nlohmann::json header_value;
-  if (!in.read_value(header_value)) return parse_failure("中台回傳 header 錯誤(" + in.error_text() + ")");
+  if (!in.read_value(header_value))
+    return parse_failure("中台回傳 header 錯誤(" + in.error_text() + ")", broken_reply_call_id(text));
   auto header = read_message_header(header_value);
-  if (!header) return parse_failure("Failed to deserialize header: " + header.error().display());
+  if (!header)
+    return parse_failure("Failed to deserialize header: " + header.error().display(), broken_reply_call_id(text));
 
   if (auto* reply = std::get_if<ResponseHeader>(&*header)) {
     if (reply->content_type && *reply->content_type == "text/html") {

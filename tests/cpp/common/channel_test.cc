@@ -72,5 +72,27 @@ TEST(Channel, BoundedTrySendRefusesWhenFull) {
   EXPECT_TRUE(tx.try_send(3));
 }
 
+// A batch takes what is queued, oldest first, at most `max`; it waits for a
+// first value and reports the end once every sender is gone.
+TEST(Channel, BatchReceive) {
+  auto [tx, rx] = make_channel<int>(3);
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(tx.send(i));
+  std::thread blocked([&] { tx.send(3); });  // waits for room in the bounded channel
+  std::vector<int> out{-1};
+  EXPECT_EQ(rx.recv_batch(out, 2), RecvStatus::Value);
+  EXPECT_EQ(out, (std::vector<int>{-1, 0, 1}));
+  blocked.join();
+  EXPECT_EQ(rx.recv_batch(out, 0), RecvStatus::Value);  // at least one
+  EXPECT_EQ(out, (std::vector<int>{-1, 0, 1, 2}));
+  std::thread later([&] {
+    std::this_thread::sleep_for(10ms);
+    tx.reset();
+  });
+  EXPECT_EQ(rx.recv_batch(out, 10), RecvStatus::Value);
+  EXPECT_EQ(out.back(), 3);
+  EXPECT_EQ(rx.recv_batch(out, 10), RecvStatus::Disconnected);
+  later.join();
+}
+
 }  // namespace channel_test
 }  // namespace tolva

@@ -75,6 +75,14 @@ TEST(ClassifyIncoming, RepliesAndFailures) {
       {" \r\n\t", "ResponseFormatError: Empty header"},
       {"{nope", "ResponseParseError: 中台回傳 header 錯誤(key must be a string at line 1 column 2)"},
       {R"("header"{})", "ResponseParseError: Failed to deserialize header: data did not match any variant of untagged enum Headers"},
+      // A reply header that does not read still names its call when it opens
+      // the way reply headers do: that call gets the error instead of waiting.
+      {R"({"_requestID":"7","Z":0,"_code":)", "ResponseParseError call 7: 中台回傳 header 錯誤(EOF while parsing a value at line 1 column 32)"},
+      {R"( { "_requestID" : "7" ,"Z":0,"_code":0)", "ResponseParseError call 7: 中台回傳 header 錯誤(EOF while parsing an object at line 1 column 38)"},
+      {R"({"_requestID":"7","Z":"0","_code":0}{})", "ResponseParseError call 7: Failed to deserialize header: data did not match any variant of untagged enum Headers"},
+      {R"({"Z":0,"_requestID":"7","_code":}{})", "ResponseParseError: 中台回傳 header 錯誤(expected value at line 1 column 33)"},
+      {R"({"_requestID":"\u0037","Z":0,"_code":)", "ResponseParseError: 中台回傳 header 錯誤(EOF while parsing a value at line 1 column 37)"},
+      {R"({"_requestID":"7)", "ResponseParseError: 中台回傳 header 錯誤(EOF while parsing a string at line 1 column 16)"},
       {R"({"_c":"c","_t":"t","Z":1,"_code":0,"_time":"t"}{"s":1})", "SystemMessage"},
       {R"({"_c":"c","_t":"t","Z":1,"_code":0,"_time":"t"})", "ResponseFormatError: empty body"},
       {R"({"other":1}{"s":1})", "OtherMessage"},
