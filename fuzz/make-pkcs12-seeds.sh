@@ -59,6 +59,33 @@ data = open(sys.argv[1], 'rb').read()
 open(sys.argv[2], 'wb').write(ber(data, 3))
 PY
 
+# The encrypted certificate content 40 times over (one reading decrypts within
+# one iteration budget).
+python3 - "$out/pbes2-aes256-iter1.p12" "$out/many-encrypted-contents-iter1.p12" <<'PY'
+import sys
+def read(b, i=0):
+    tag = b[i]; i += 1
+    n = b[i]; i += 1
+    if n & 0x80:
+        k = n & 0x7F; n = int.from_bytes(b[i:i + k], 'big'); i += k
+    return tag, b[i:i + n], i + n
+def children(content):
+    out, i = [], 0
+    while i < len(content):
+        _, _, end = read(content, i); out.append(content[i:end]); i = end
+    return out
+def tlv(tag, content):
+    n = len(content)
+    length = bytes([n]) if n < 0x80 else bytes([0x80 | ((n.bit_length() + 7) // 8)]) + n.to_bytes((n.bit_length() + 7) // 8, 'big')
+    return bytes([tag]) + length + content
+version, auth_safe_info = children(read(open(sys.argv[1], 'rb').read())[1])[:2]
+oid, explicit = children(read(auth_safe_info)[1])
+infos = children(read(read(read(explicit)[1])[1])[1])
+auth_safe = tlv(0x30, b''.join([infos[0]] * 40 + infos[1:]))
+info = tlv(0x30, oid + tlv(0xA0, tlv(0x04, auth_safe)))
+open(sys.argv[2], 'wb').write(tlv(0x30, version + info))
+PY
+
 # Composed inputs: 'K', the key's length (two bytes, big-endian), the PKCS#8
 # key, the DER certificate.
 openssl pkcs8 -topk8 -nocrypt -in "$key" -outform DER -out "$work/key.der"

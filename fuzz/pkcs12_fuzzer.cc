@@ -165,9 +165,12 @@ void load_store(std::string_view file) {
 void read_file(std::string_view file) {
   const auto container = parse_pkcs12(as_bytes(file));
   if (container.ok()) {
-    (void)read_safe_bags(container.value(), kPassword);
-    (void)decrypt_shrouded_keys(container.value(), kPassword);
-    (void)x509_certificates(container.value(), kPassword);
+    PbeIterationBudget budget;
+    const auto bags = read_safe_bags(container.value(), kPassword, &budget);
+    if (bags.ok()) {
+      (void)decrypt_shrouded_keys(bags.value(), kPassword, &budget);
+      (void)x509_certificates(bags.value());
+    }
   }
   load_store(file);
 }
