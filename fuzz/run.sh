@@ -7,7 +7,8 @@
 #   fuzz/run.sh campaign BUILD_DIR SECONDS  a longer run: inputs that add coverage
 #                                           are merged into fuzz/corpus/<target>
 #
-# FUZZ_TARGETS (default: all three) picks targets, e.g. FUZZ_TARGETS=pkcs12.
+# FUZZ_TARGETS (default: all three) picks targets, e.g. FUZZ_TARGETS=pkcs12;
+# FUZZ_FLAGS adds libFuzzer flags, e.g. FUZZ_FLAGS=-use_value_profile=1.
 # Any crash, leak, sanitizer report, failed check or input slower than
 # FUZZ_TIMEOUT seconds (default 20) fails the run; the input is kept in
 # BUILD_DIR/artifacts/ and the log in BUILD_DIR/logs/.
@@ -37,7 +38,7 @@ for t in $targets; do
   # New inputs go to the temporary folder (the first one named); the kept
   # corpus is only read.
   "$build/${t}_fuzzer" -max_total_time="$seconds" -timeout="$timeout" -rss_limit_mb=2048 \
-    -print_final_stats=1 -artifact_prefix="$build/artifacts/$t-" $dict \
+    -print_final_stats=1 -artifact_prefix="$build/artifacts/$t-" $dict ${FUZZ_FLAGS:-} \
     "$work/$t" "$here/corpus/$t" >"$build/logs/$t.log" 2>&1 &
   pids="$pids $t:$!"
 done
