@@ -10,7 +10,10 @@
 //   waiting; every other waiting call gets ConnectionClosed at the end;
 // - the handler never reaches its catch-all (an exception while handling);
 // - order and fill bodies either read or fail with a message;
-// - the events are what the text asks for, then Disconnected once.
+// - the events are what the text asks for, then Disconnected once;
+// - the text logged for the incoming message shows no value of an "auth"
+//   member (the market-data authorisation text), wherever it stands.
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -19,11 +22,14 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "connector/incoming.h"
 #include "errors/nested_errors.h"
 #include "requests/json_text.h"
+#include "records/json_text.h"
 #include "support/fuzz_check.h"
+#include "support/log_sink.h"
 
 namespace tolva::header_frame_fuzz {
 
@@ -39,6 +45,46 @@ bool is_order_or_fill(IncomingKind k) {
     case IncomingKind::FutOptFilledNotify: return true;
     default: return false;
   }
+}
+
+// The string values of every member "auth" inside a value.
+void collect_auth(const nlohmann::json& v, std::vector<std::string>& out) {
+  if (v.is_object()) {
+    for (const auto& [key, member] : v.items()) {
+      if (key == "auth" && member.is_string()) out.push_back(member.get<std::string>());
+      collect_auth(member, out);
+    }
+  } else if (v.is_array()) {
+    for (const auto& e : v) collect_auth(e, out);
+  }
+}
+
+std::size_t occurrences(std::string_view text, std::string_view part) {
+  std::size_t n = 0;
+  for (auto pos = text.find(part); pos != std::string_view::npos; pos = text.find(part, pos + 1)) ++n;
+  return n;
+}
+
+// The authorisation texts of the header and the body that the log line of the
+// incoming text must not show: those written as they are (no escapes), long
+// enough to tell apart, found nowhere else in the text.
+std::vector<std::string> secrets_of(std::string_view text) {
+  std::vector<std::string> all;
+  JsonTextReader in(text);
+  for (int i = 0; i < 2; ++i) {
+    nlohmann::json v;
+    if (!in.read_value(v)) break;
+    collect_auth(v, all);
+  }
+  std::vector<std::string> out;
+  for (const auto& s : all) {
+    if (s.size() < 4 || s.find('*') != std::string::npos) continue;
+    if (json_compact_text(nlohmann::json(s)) != "\"" + s + "\"") continue;
+    const auto n = static_cast<std::size_t>(std::count(all.begin(), all.end(), s));
+    if (occurrences(text, s) != n) continue;
+    out.push_back(s);
+  }
+  return out;
 }
 
 void run(std::string_view text) {
@@ -78,9 +124,18 @@ void run(std::string_view text) {
   message_tx.send(HandlerMessage::make_text(std::string(text)));
   message_tx.send(HandlerMessage::shutdown());
   auto connected = std::make_shared<std::atomic<bool>>(true);
+  fuzz_log::clear();
+  fuzz_log::keep(true);
   handle_incoming_messages(HandlerContext{std::make_shared<std::atomic<bool>>(false), std::move(message_rx),
                                           std::move(event_tx), std::move(callback_tx), 1, registry, nullptr,
                                           connected});
+
+  fuzz_log::keep(false);
+  const auto secrets = secrets_of(text);
+  for (const auto& record : fuzz_log::records()) {
+    if (record.rfind("[ws response body]", 0) != 0) continue;
+    for (const auto& s : secrets) FUZZ_CHECK(record.find(s) == std::string::npos, "an authorisation text logged");
+  }
 
   FUZZ_CHECK(!connected->load(), "still connected after the handler ended");
   if (own_call) {
