@@ -1,5 +1,6 @@
 # make demo  - installs what is needed, builds, runs an example session against the loopback fake broker
 # make test  - installs what is needed, builds, runs every test
+# make fuzz  - a longer fuzzing campaign that grows the kept corpus (see README)
 #
 # The demo uses the optimised addon (build/). The tests use one build with
 # AddressSanitizer and UndefinedBehaviorSanitizer (build-test/): the C++ tests
@@ -7,10 +8,16 @@
 # runtimes preloaded into Node. The threaded parts (transport, connector,
 # callback dispatcher) also run their C++ tests under ThreadSanitizer in a
 # small build of their own (build-tsan/: only the folders those tests need).
+# The fuzz targets are built with clang in their own tree (build-fuzz/) and run
+# for FUZZ_SECONDS each, all three at once. The three tracks (ASan/UBSan,
+# TSan, fuzzing) run side by side; each one's output is printed when it ends.
 JOBS ?= 2
 BUILD ?= build
 TEST_BUILD ?= build-test
 TSAN_BUILD ?= build-tsan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 30
+FUZZ_CAMPAIGN_SECONDS ?= 600
 # The ThreadSanitizer build: these test folders, the core folders and test
 # helpers they use. Line tables (-g1) are enough for the reports' stacks and
 # halve the compile time of the Beast/Asio sources.
@@ -19,7 +26,7 @@ TSAN_CORE = common errors logging models records requests orders events cert tra
 TSAN_SUPPORT = log_capture loopback_ws_server temp_dir test_pki cert_fixtures
 SANITIZER_RUNTIMES = $(shell gcc -print-file-name=libasan.so) $(shell gcc -print-file-name=libubsan.so)
 
-.PHONY: demo test deps build build-test test-cpp test-js test-tsan clean
+.PHONY: demo test deps build build-test build-fuzz test-asan test-cpp test-js test-tsan test-fuzz fuzz clean
 
 deps:
 	@scripts/install-deps.sh
@@ -49,10 +56,27 @@ test-tsan: deps
 	@cmake --build $(TSAN_BUILD) -j $(JOBS)
 	@TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --test-dir $(TSAN_BUILD) -j $(JOBS) --output-on-failure
 
-test: test-cpp test-js test-tsan
+build-fuzz: deps
+	@cmake -S fuzz -B $(FUZZ_BUILD) -G Ninja -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
+
+# Reads the kept corpus, writes nothing into the repository; any finding fails.
+test-fuzz: build-fuzz
+	@fuzz/run.sh check $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+# Inputs that add coverage are merged into fuzz/corpus/<target>.
+fuzz: build-fuzz
+	@fuzz/run.sh campaign $(FUZZ_BUILD) $(FUZZ_CAMPAIGN_SECONDS)
+
+# The C++ tests, then the JavaScript tests, of the ASan/UBSan build.
+test-asan: build-test
+	@$(MAKE) --no-print-directory -j1 test-cpp test-js
+
+test: deps
+	@$(MAKE) --no-print-directory -j3 --output-sync=target test-asan test-tsan test-fuzz
 
 demo: build
 	@node examples/demo.js
 
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD) $(TSAN_BUILD)
+	rm -rf $(BUILD) $(TEST_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)

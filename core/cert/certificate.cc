@@ -576,15 +576,17 @@ Result<std::shared_ptr<const CertificateHolder>> load_certificate(const std::str
   const auto container = parse_pkcs12(file);
   if (!container.ok()) return cert_error(K::CertFileReadError);
 
-  const auto keys = decrypt_shrouded_keys(container.value(), password);
-  if (!keys.ok()) return cert_error(K::KeyError);
-  if (keys.value().empty()) return cert_error(K::PasswordError);
-  EvpPkeyPtr key = decode_signing_key(keys.value().front());
+  // One reading of the bags serves the keys and the certificates, so every
+  // encrypted part is decrypted once, within one budget for the whole file.
+  PbeIterationBudget budget;
+  const auto bags = read_safe_bags(container.value(), password, &budget);
+  if (!bags.ok()) return cert_error(K::KeyError);
+  const auto keys = decrypt_shrouded_keys(bags.value(), password, &budget);
+  if (keys.empty()) return cert_error(K::PasswordError);
+  EvpPkeyPtr key = decode_signing_key(keys.front());
   if (!key) return cert_error(K::PrivateKeyGenerateError);
 
-  const auto certificates = x509_certificates(container.value(), password);
-  if (!certificates.ok()) return cert_error(K::KeyError);
-  for (const SecureBytes& der : certificates.value()) {
+  for (const SecureBytes& der : x509_certificates(bags.value())) {
     auto decoded = decode_certificate(der);
     if (!decoded || decoded->subject.find(personal_id) == std::string::npos) continue;
     return CertificateLoader::make(key.release(), decoded->x509.release(), std::move(decoded->fields.serial),

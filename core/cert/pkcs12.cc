@@ -332,17 +332,21 @@ Pkcs12Result<Pkcs12Container> parse_pkcs12(ByteView file) {
   return c;
 }
 
-std::optional<SecureBytes> content_plaintext(const ContentEntry& content, ByteView bmp_password) {
+std::optional<SecureBytes> content_plaintext(const ContentEntry& content, ByteView bmp_password,
+                                             PbeIterationBudget* budget) {
   if (const auto* data = std::get_if<DataContent>(&content)) return data->octets;
   if (const auto* enc = std::get_if<EncryptedContent>(&content)) {
-    return decrypt_with_algorithm(enc->algorithm, enc->encrypted, bmp_password);
+    return decrypt_with_algorithm(enc->algorithm, enc->encrypted, bmp_password, budget);
   }
   return std::nullopt;
 }
 
-Pkcs12Result<std::vector<SafeBagEntry>> read_safe_bags(const Pkcs12Container& container, std::string_view password) {
+Pkcs12Result<std::vector<SafeBagEntry>> read_safe_bags(const Pkcs12Container& container, std::string_view password,
+                                                       PbeIterationBudget* budget) {
+  PbeIterationBudget own;
+  if (!budget) budget = &own;
   const SecureBytes bmp = password_to_bmp(password);
-  const auto auth_safe = content_plaintext(container.auth_safe, bmp);
+  const auto auth_safe = content_plaintext(container.auth_safe, bmp, budget);
   if (!auth_safe) return Kind::Malformed;
 
   std::vector<ContentEntry> contents;
@@ -358,30 +362,30 @@ Pkcs12Result<std::vector<SafeBagEntry>> read_safe_bags(const Pkcs12Container& co
 
   std::vector<SafeBagEntry> bags;
   for (const ContentEntry& content : contents) {
-    const auto plaintext = content_plaintext(content, bmp);
+    const auto plaintext = content_plaintext(content, bmp, budget);
     if (!plaintext) return Kind::Malformed;
     TOLVA_CHECK(read_safe_contents(*plaintext, bags));
   }
   return bags;
 }
 
-Pkcs12Result<std::vector<SecureBytes>> decrypt_shrouded_keys(const Pkcs12Container& container,
-                                                             std::string_view password) {
+std::vector<SecureBytes> decrypt_shrouded_keys(const std::vector<SafeBagEntry>& bags, std::string_view password,
+                                               PbeIterationBudget* budget) {
+  PbeIterationBudget own;
+  if (!budget) budget = &own;
   const SecureBytes bmp = password_to_bmp(password);
-  TOLVA_TRY(const std::vector<SafeBagEntry> bags, read_safe_bags(container, password));
   std::vector<SecureBytes> keys;
   for (const SafeBagEntry& bag : bags) {
     const auto* key = std::get_if<ShroudedKeyBag>(&bag.value);
     if (!key) continue;
-    if (auto plaintext = decrypt_with_algorithm(key->algorithm, key->encrypted, bmp)) {
+    if (auto plaintext = decrypt_with_algorithm(key->algorithm, key->encrypted, bmp, budget)) {
       keys.push_back(std::move(*plaintext));
     }
   }
   return keys;
 }
 
-Pkcs12Result<std::vector<SecureBytes>> x509_certificates(const Pkcs12Container& container, std::string_view password) {
-  TOLVA_TRY(const std::vector<SafeBagEntry> bags, read_safe_bags(container, password));
+std::vector<SecureBytes> x509_certificates(const std::vector<SafeBagEntry>& bags) {
   std::vector<SecureBytes> certificates;
   for (const SafeBagEntry& bag : bags) {
     const auto* cert = std::get_if<CertificateBag>(&bag.value);
@@ -389,6 +393,18 @@ Pkcs12Result<std::vector<SecureBytes>> x509_certificates(const Pkcs12Container& 
     if (const auto* der = std::get_if<X509Der>(&cert->value)) certificates.push_back(der->der);
   }
   return certificates;
+}
+
+Pkcs12Result<std::vector<SecureBytes>> decrypt_shrouded_keys(const Pkcs12Container& container,
+                                                             std::string_view password) {
+  PbeIterationBudget budget;
+  TOLVA_TRY(const std::vector<SafeBagEntry> bags, read_safe_bags(container, password, &budget));
+  return decrypt_shrouded_keys(bags, password, &budget);
+}
+
+Pkcs12Result<std::vector<SecureBytes>> x509_certificates(const Pkcs12Container& container, std::string_view password) {
+  TOLVA_TRY(const std::vector<SafeBagEntry> bags, read_safe_bags(container, password));
+  return x509_certificates(bags);
 }
 
 }  // namespace tolva

@@ -92,17 +92,28 @@ struct SafeBagEntry {
 
 // Parses the whole file; decrypts nothing.
 Pkcs12Result<Pkcs12Container> parse_pkcs12(ByteView file);
+
+// The decryptions of one reading of a file share one PbeIterationBudget: the
+// one given, else one of their own (kMaxPbeIterationsPerFile).
+
 // Every safe bag of the file, in file order.
-Pkcs12Result<std::vector<SafeBagEntry>> read_safe_bags(const Pkcs12Container& container, std::string_view password);
-// The plaintext PKCS#8 encodings of the shrouded keys that decrypt with the
-// password, in file order; keys that do not decrypt are skipped.
+Pkcs12Result<std::vector<SafeBagEntry>> read_safe_bags(const Pkcs12Container& container, std::string_view password,
+                                                       PbeIterationBudget* budget = nullptr);
+// The plaintext PKCS#8 encodings of the shrouded keys among the bags that
+// decrypt with the password, in file order; keys that do not decrypt are skipped.
+std::vector<SecureBytes> decrypt_shrouded_keys(const std::vector<SafeBagEntry>& bags, std::string_view password,
+                                               PbeIterationBudget* budget = nullptr);
+// The DER encodings of the X.509 certificates among the bags, in file order.
+std::vector<SecureBytes> x509_certificates(const std::vector<SafeBagEntry>& bags);
+
+// The same, each from a reading of its own of the whole file.
 Pkcs12Result<std::vector<SecureBytes>> decrypt_shrouded_keys(const Pkcs12Container& container,
                                                              std::string_view password);
-// The DER encodings of the file's X.509 certificates, in file order.
 Pkcs12Result<std::vector<SecureBytes>> x509_certificates(const Pkcs12Container& container, std::string_view password);
 
 // Reading steps, exposed for tests.
 Pkcs12Result<AlgorithmSpec> read_algorithm(const BerElement& element);
-std::optional<SecureBytes> content_plaintext(const ContentEntry& content, ByteView bmp_password);
+std::optional<SecureBytes> content_plaintext(const ContentEntry& content, ByteView bmp_password,
+                                             PbeIterationBudget* budget = nullptr);
 
 }  // namespace tolva

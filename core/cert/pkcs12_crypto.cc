@@ -97,15 +97,18 @@ std::optional<SecureBytes> cbc_decrypt(const EVP_CIPHER* cipher, ByteView key, B
 }
 
 std::optional<SecureBytes> decrypt_pkcs12_pbe(const PbeSaltIterations& pbe, const EVP_CIPHER* cipher,
-                                              std::size_t key_size, ByteView ciphertext, ByteView bmp_password) {
+                                              std::size_t key_size, ByteView ciphertext, ByteView bmp_password,
+                                              PbeIterationBudget* budget) {
   if (pbe.iterations > kMaxPbeIterations) return std::nullopt;
+  if (budget && !budget->take(pbe.iterations)) return std::nullopt;
   const SecureBytes key = pkcs12_kdf_sha1(bmp_password, pbe.salt, pbe.iterations, 1, key_size);
   const SecureBytes iv = pkcs12_kdf_sha1(bmp_password, pbe.salt, pbe.iterations, 2, 8);
   if (key.size() != key_size || iv.size() != 8) return std::nullopt;
   return cbc_decrypt(cipher, key, iv, ciphertext);
 }
 
-std::optional<SecureBytes> decrypt_pbes2(const Pbes2Settings& s, ByteView ciphertext, ByteView bmp_password) {
+std::optional<SecureBytes> decrypt_pbes2(const Pbes2Settings& s, ByteView ciphertext, ByteView bmp_password,
+                                         PbeIterationBudget* budget) {
   const CryptoContext& c = crypto_context();
   auto password = bmp_to_utf8(bmp_password);
   if (!password) return std::nullopt;
@@ -129,6 +132,7 @@ std::optional<SecureBytes> decrypt_pbes2(const Pbes2Settings& s, ByteView cipher
   if (rounds == 0) rounds = 1;
   if (rounds > kMaxPbeIterations) return std::nullopt;
   if (s.cipher.iv.size() != 16 || !c.pbkdf2 || !cipher) return std::nullopt;
+  if (budget && !budget->take(rounds)) return std::nullopt;
 
   OpenSslErrorScope errors;
   EVP_KDF_CTX* kctx = EVP_KDF_CTX_new(c.pbkdf2);
@@ -232,16 +236,16 @@ SecureBytes pkcs12_kdf_sha1(ByteView bmp_password, ByteView salt, std::uint64_t 
 }
 
 std::optional<SecureBytes> decrypt_with_algorithm(const AlgorithmSpec& algorithm, ByteView ciphertext,
-                                                  ByteView bmp_password) {
+                                                  ByteView bmp_password, PbeIterationBudget* budget) {
   const CryptoContext& c = crypto_context();
   switch (algorithm.kind) {
     case AlgorithmSpec::Kind::PbeSha1Rc2_40:
-      return decrypt_pkcs12_pbe(algorithm.pbe, c.rc2_40_cbc, 5, ciphertext, bmp_password);
+      return decrypt_pkcs12_pbe(algorithm.pbe, c.rc2_40_cbc, 5, ciphertext, bmp_password, budget);
     case AlgorithmSpec::Kind::PbeSha1TripleDes:
-      return decrypt_pkcs12_pbe(algorithm.pbe, c.des_ede3_cbc, 24, ciphertext, bmp_password);
+      return decrypt_pkcs12_pbe(algorithm.pbe, c.des_ede3_cbc, 24, ciphertext, bmp_password, budget);
     case AlgorithmSpec::Kind::Pbes2:
       if (!algorithm.pbes2) return std::nullopt;
-      return decrypt_pbes2(*algorithm.pbes2, ciphertext, bmp_password);
+      return decrypt_pbes2(*algorithm.pbes2, ciphertext, bmp_password, budget);
     default: return std::nullopt;
   }
 }

@@ -14,6 +14,28 @@ namespace tolva {
 
 // Iteration counts above this make a decryption fail rather than run for minutes.
 inline constexpr std::uint64_t kMaxPbeIterations = 10'000'000;
+// The iterations that the decryptions of one file may run together: three
+// parts at the cap. A file of many encrypted parts cannot hold a reading up
+// for longer than that; its further parts fail to decrypt.
+inline constexpr std::uint64_t kMaxPbeIterationsPerFile = 3 * kMaxPbeIterations;
+
+// The iterations left to the decryptions of one file. Each decryption takes
+// its iteration count (at least 1) before it derives its key.
+class PbeIterationBudget {
+ public:
+  explicit PbeIterationBudget(std::uint64_t iterations = kMaxPbeIterationsPerFile) : left_(iterations) {}
+  // False, and nothing taken, when fewer are left.
+  bool take(std::uint64_t iterations) {
+    if (iterations == 0) iterations = 1;
+    if (iterations > left_) return false;
+    left_ -= iterations;
+    return true;
+  }
+  std::uint64_t left() const { return left_; }
+
+ private:
+  std::uint64_t left_;
+};
 
 struct PbeSaltIterations {
   SecureBytes salt;
@@ -73,9 +95,10 @@ SecureBytes pkcs12_kdf_sha1(ByteView bmp_password, ByteView salt, std::uint64_t 
                             std::size_t n);
 
 // The plaintext, or nullopt when the algorithm is no supported cipher, its
-// settings are unusable, an iteration count is above kMaxPbeIterations, or the
-// padding is wrong (which is how a wrong password shows).
+// settings are unusable, an iteration count is above kMaxPbeIterations or
+// above what is left of `budget` (when given), or the padding is wrong (which
+// is how a wrong password shows).
 std::optional<SecureBytes> decrypt_with_algorithm(const AlgorithmSpec& algorithm, ByteView ciphertext,
-                                                  ByteView bmp_password);
+                                                  ByteView bmp_password, PbeIterationBudget* budget = nullptr);
 
 }  // namespace tolva

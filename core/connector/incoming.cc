@@ -46,33 +46,66 @@ std::optional<std::string> member_string(const nlohmann::json& body, const char*
   return it->get<std::string>();
 }
 
+// One past the closing quote of the JSON string that starts at `start` when
+// its text is "auth", however its letters are written (\u escapes included);
+// npos otherwise.
+std::size_t auth_key_end(std::string_view text, std::size_t start) {
+  std::size_t i = start + 1;
+  for (const char want : std::string_view("auth")) {
+    if (i >= text.size()) return std::string_view::npos;
+    if (text[i] != '\\') {
+      if (text[i] != want) return std::string_view::npos;
+      ++i;
+      continue;
+    }
+    // Only a \u escape can stand for a letter.
+    if (text.size() - i < 6 || text[i + 1] != 'u') return std::string_view::npos;
+    unsigned code = 0;
+    for (std::size_t k = i + 2; k < i + 6; ++k) {
+      const char c = text[k];
+      const int digit = c >= '0' && c <= '9' ? c - '0'
+                        : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                        : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                               : -1;
+      if (digit < 0) return std::string_view::npos;
+      code = code * 16 + static_cast<unsigned>(digit);
+    }
+    if (code != static_cast<unsigned char>(want)) return std::string_view::npos;
+    i += 6;
+  }
+  return i < text.size() && text[i] == '"' ? i + 1 : std::string_view::npos;
+}
+
 // The text for log lines: the string value of every member "auth" (the
 // authorisation text that the broker hands out for the market-data service)
-// shown as "***". Works on the raw text, readable or not.
+// shown as "***", also when the key is written with escapes. Works on the raw
+// text, readable or not.
 std::string loggable_text(std::string_view text) {
-  constexpr std::string_view kKey = "\"auth\"";
-  std::size_t pos = text.find(kKey);
+  std::size_t pos = text.find('"');
   if (pos == std::string_view::npos) return std::string(text);
   std::string out;
   std::size_t done = 0;
   while (pos != std::string_view::npos) {
-    std::size_t i = pos + kKey.size();
-    const auto skip_ws = [&] {
-      while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r')) ++i;
-    };
-    skip_ws();
-    if (i < text.size() && text[i] == ':') {
-      ++i;
+    std::size_t i = auth_key_end(text, pos);
+    std::size_t next = pos + 1;
+    if (i != std::string_view::npos) {
+      const auto skip_ws = [&] {
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r')) ++i;
+      };
       skip_ws();
-      if (i < text.size() && text[i] == '"') {
-        std::size_t end = i + 1;
-        while (end < text.size() && text[end] != '"') end += text[end] == '\\' ? 2 : 1;
-        out.append(text.substr(done, i + 1 - done)).append("***");
-        done = std::min(end, text.size());
-        i = done;
+      if (i < text.size() && text[i] == ':') {
+        ++i;
+        skip_ws();
+        if (i < text.size() && text[i] == '"') {
+          std::size_t end = i + 1;
+          while (end < text.size() && text[end] != '"') end += text[end] == '\\' ? 2 : 1;
+          out.append(text.substr(done, i + 1 - done)).append("***");
+          done = std::min(end, text.size());
+          next = done;  // the closing quote may open the next key
+        }
       }
     }
-    pos = text.find(kKey, i);
+    pos = next < text.size() ? text.find('"', next) : std::string_view::npos;
   }
   out.append(text.substr(done));
   return out;

@@ -248,6 +248,43 @@ TEST(Pkcs12Decrypt, GivesNothing) {
   EXPECT_EQ(decrypt(des, des_raw(std::string(7, 'x') + '\x01'), "pw"), std::string(7, 'x'));
 }
 
+// The decryptions of one file share an iteration budget: once it is spent, a
+// decryption fails before it derives its key, whatever its own count.
+TEST(Pkcs12Decrypt, SharedIterationBudget) {
+  const std::string plaintext = "text", salt = "saltsalt", iv(16, 'i');
+  const auto aes = [&](int rounds) {
+    return cbc_encrypt("AES-256-CBC", pbkdf2("pw", salt, rounds, EVP_sha256(), 32), iv, plaintext);
+  };
+  const auto prf = AlgorithmSpec::of(Kind::HmacSha256);
+  const std::string des_key = openssl_pkcs12_kdf("pw", salt, 300, 1, 24);
+  const std::string des_iv = openssl_pkcs12_kdf("pw", salt, 300, 2, 8);
+  const std::string des = cbc_encrypt("DES-EDE3-CBC", des_key, des_iv, plaintext);
+  const auto des_spec = AlgorithmSpec::pbe_params(Kind::PbeSha1TripleDes, to_bytes(salt), 300);
+  const auto bmp = password_to_bmp("pw");
+  const auto run = [&](const AlgorithmSpec& spec, const std::string& ciphertext, PbeIterationBudget& budget) {
+    auto r = decrypt_with_algorithm(spec, testing::der::view(ciphertext), bmp, &budget);
+    return r ? std::optional<std::string>(str(*r)) : std::nullopt;
+  };
+
+  PbeIterationBudget budget(1000);
+  EXPECT_EQ(run(pbes2(salt, 600, prf, 256, iv), aes(600), budget), plaintext);
+  EXPECT_EQ(budget.left(), 400u);
+  EXPECT_EQ(run(des_spec, des, budget), plaintext);
+  EXPECT_EQ(budget.left(), 100u);
+  // A wrong password spends the iterations too.
+  EXPECT_EQ(decrypt_with_algorithm(des_spec, testing::der::view(des), password_to_bmp("no"), &budget), std::nullopt);
+  EXPECT_EQ(budget.left(), 100u);  // 300 were not left: nothing derived, nothing taken
+  EXPECT_EQ(run(pbes2(salt, 0, prf, 256, iv), aes(1), budget), plaintext);  // a count of 0 takes 1
+  EXPECT_EQ(budget.left(), 99u);
+  EXPECT_EQ(run(pbes2(salt, 100, prf, 256, iv), aes(100), budget), std::nullopt);
+  EXPECT_EQ(run(pbes2(salt, 99, prf, 256, iv), aes(99), budget), plaintext);
+  EXPECT_EQ(budget.left(), 0u);
+
+  // A whole file may hold two parts at the cap, and one more.
+  static_assert(kMaxPbeIterationsPerFile >= 3 * kMaxPbeIterations);
+  EXPECT_EQ(PbeIterationBudget().left(), kMaxPbeIterationsPerFile);
+}
+
 TEST(Pkcs12Decrypt, LeavesTheDefaultContextWithoutLegacyCiphers) {
   const std::string plaintext = "x";
   const std::string ciphertext = cbc_encrypt("RC2-40-CBC", std::string(5, '\x01'), std::string(8, '\x02'), plaintext);

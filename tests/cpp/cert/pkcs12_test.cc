@@ -132,6 +132,44 @@ TEST_F(Pkcs12Files, WrongPasswordShowsByWhereTheEncryptionIs) {
   EXPECT_TRUE(l.certs == std::vector<std::string>{cert_der()});
 }
 
+// One reading of a file decrypts within one iteration budget: a file of many
+// encrypted parts cannot keep a reading busy for longer than a few parts at
+// the cap (openssl's files use 2048 iterations per part).
+TEST_F(Pkcs12Files, OneReadingSharesOneIterationBudget) {
+  const Pkcs12Container c = parsed(file("default"));  // certificates in an encrypted content, then the key
+  struct Case {
+    std::uint64_t budget;
+    bool bags_read;
+    std::size_t keys;
+  } cases[] = {{4096, true, 1}, {4095, true, 0}, {2048, true, 0}, {2047, false, 0}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.budget);
+    PbeIterationBudget budget(k.budget);
+    auto bags = read_safe_bags(c, kPassword, &budget);
+    ASSERT_EQ(bags.ok(), k.bags_read);
+    if (!bags.ok()) continue;
+    EXPECT_EQ(decrypt_shrouded_keys(bags.value(), kPassword, &budget).size(), k.keys);
+    EXPECT_EQ(x509_certificates(bags.value()).size(), 1u);
+  }
+
+  // The encrypted content five times over: a part past the budget fails the reading.
+  const auto top = children(file("default"));  // version, authSafe, macData
+  const BerElement auth_safe_info = element(top.at(1));
+  BerChildren info(auth_safe_info);
+  (void)info.next();
+  const std::string auth_safe = str(ber_octet_string(ber_explicit(info.next().value(), 0).value()).value());
+  const auto infos = children(auth_safe);  // the encrypted certificates, then the key's data content
+  ASSERT_EQ(infos.size(), 2u);
+  const Pkcs12Container many = parsed(pfx(std::vector<std::string>(5, infos[0])));
+  PbeIterationBudget four(4 * 2048), five(5 * 2048);
+  auto failed = read_safe_bags(many, kPassword, &four);
+  ASSERT_FALSE(failed.ok());
+  EXPECT_EQ(failed.error().kind, K::Malformed);
+  auto read = read_safe_bags(many, kPassword, &five);
+  ASSERT_TRUE(read.ok());
+  EXPECT_EQ(x509_certificates(read.value()).size(), 5u);
+}
+
 TEST_F(Pkcs12Files, BerEncodingGivesTheSameResult) {
   for (const char* format : {"nocertpbe", "legacy", "default"}) {
     SCOPED_TRACE(format);

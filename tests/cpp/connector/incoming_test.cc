@@ -214,16 +214,26 @@ TEST(IncomingHandler, AuthorisationTextsStayOutOfTheLog) {
   auto bad = h.registry->register_call("21");
   h.push(R"({"_requestID":"20","Z":0,"_code":0}{"XPSAUTHN":{"auth" : "TOKEN-1\"x"}})");
   h.push(R"({"_requestID":"21","Z":0,"_code":0}{"XPSAUTHN":{"auth":"TOKEN-2", oops}})");
+  // The key spelt with escapes is the same key.
+  auto escaped = h.registry->register_call("22");
+  h.push(R"({"_requestID":"22","Z":0,"_code":0}{"a":{"au\u0074h":"TOKEN-3"},"b":{"\u0061\u0055TH":"x","\u0061uth" :"TOKEN-4"}})");
   auto r = wait_for_reply(good, testing::kDueWithin);
   ASSERT_TRUE(r);
   EXPECT_EQ((*r)["XPSAUTHN"]["auth"], "TOKEN-1\"x");
   ASSERT_FALSE(wait_for_reply(bad, testing::kDueWithin));
-  bool seen = false;
+  auto e = wait_for_reply(escaped, testing::kDueWithin);
+  ASSERT_TRUE(e);
+  EXPECT_EQ((*e)["a"]["auth"], "TOKEN-3");
+  bool seen = false, seen_escaped = false;
   for (const auto& line : testing::program_log()) {
     EXPECT_EQ(line.find("TOKEN-"), std::string::npos) << line;
     seen = seen || line.find(R"({"XPSAUTHN":{"auth" : "***"}})") != std::string::npos;
+    seen_escaped = seen_escaped ||
+                   line.find(R"({"a":{"au\u0074h":"***"},"b":{"\u0061\u0055TH":"x","\u0061uth" :"***"}})") !=
+                       std::string::npos;
   }
   EXPECT_TRUE(seen);
+  EXPECT_TRUE(seen_escaped);
 }
 
 // A reply whose caller stopped waiting is dropped; the handler goes on.
