@@ -156,6 +156,23 @@ class Receiver {
 
   RecvResult<T> recv_until(std::chrono::steady_clock::time_point deadline) { return take(deadline, RecvStatus::Timeout); }
 
+  // Waits like recv() until a value arrives or every sender is gone, then
+  // takes every queued value at once, in order, into `out` (emptied first):
+  // one lock and one wake-up for a whole burst. Value when `out` holds at
+  // least one; Disconnected when nothing is left and no sender remains.
+  RecvStatus recv_all(std::deque<T>& out) {
+    out.clear();
+    if (!s_) return RecvStatus::Disconnected;
+    std::unique_lock lk(s_->mu);
+    s_->readable.wait(lk, [&] { return !s_->queue.empty() || s_->senders == 0; });
+    if (s_->queue.empty()) return RecvStatus::Disconnected;
+    out.swap(s_->queue);
+    const bool bounded = s_->capacity != kUnbounded;
+    lk.unlock();
+    if (bounded) s_->writable.notify_all();
+    return RecvStatus::Value;
+  }
+
   std::size_t size() const {
     std::lock_guard lk(s_->mu);
     return s_->queue.size();

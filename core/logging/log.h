@@ -17,6 +17,19 @@ inline constexpr std::string_view kNotify = "notify";
 bool enabled(Level level) noexcept;
 void write(Level level, std::string_view target, std::string_view message);
 
+// While one is alive on a thread, the lines that thread writes are held and
+// written when the outermost one ends: one write per file for a burst of
+// lines instead of one per line (a thread handling a burst of incoming
+// messages). Lines of other threads are not held. A thread holds at most a
+// few hundred KiB; past that its lines for a file are written at once.
+class HeldLines {
+ public:
+  HeldLines();
+  ~HeldLines();
+  HeldLines(const HeldLines&) = delete;
+  HeldLines& operator=(const HeldLines&) = delete;
+};
+
 // Creates ./log and installs the three daily outputs (program, client, notify).
 // Runs once per process; later calls change nothing. Never fails towards the
 // caller: when ./log cannot be made nothing is logged.
