@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <string_view>
 #include <system_error>
@@ -95,12 +96,8 @@ void raise_uncaught(napi_env env, napi_value error) {
     LOG_ERROR(log::kCallbackTarget, "an exception of a JavaScript callback could not be raised");
 }
 
-// Runs on the JavaScript thread for each queued call (and, with env null, for
-// calls still queued when the environment goes away: they are dropped).
-void call_js_callback(napi_env env, napi_value function, void* /*context*/, void* data) {
-  std::unique_ptr<CallbackMessage> message(static_cast<CallbackMessage*>(data));
-  if (env == nullptr || function == nullptr || !message) return;
-
+// One call of the function with one message's value.
+void call_js_callback_once(napi_env env, napi_value function, CallbackMessage* message) {
   napi_value argv[2] = {nullptr, nullptr};
   std::size_t argc = 0;
   try {
@@ -134,26 +131,63 @@ void call_js_callback(napi_env env, napi_value function, void* /*context*/, void
   raise_uncaught(env, error);
 }
 
+// Runs on the JavaScript thread for each queued batch (and, with env null,
+// for batches still queued when the environment goes away: they are dropped).
+// Each message gets its own call, in order, each in a handle scope of its
+// own; an exception thrown by one call is raised as uncaught and the calls
+// of the messages after it still happen.
+void call_js_callback(napi_env env, napi_value function, void* /*context*/, void* data) {
+  std::unique_ptr<std::vector<CallbackMessage>> messages(static_cast<std::vector<CallbackMessage>*>(data));
+  if (env == nullptr || function == nullptr || !messages) return;
+  for (CallbackMessage& message : *messages) {
+    napi_handle_scope scope = nullptr;
+    const bool scoped = napi_open_handle_scope(env, &scope) == napi_ok;
+    call_js_callback_once(env, function, &message);
+    if (scoped) napi_close_handle_scope(env, scope);
+  }
+}
+
+// Hands the messages taken in one burst to the registry: runs of messages of
+// the same slot go as one batch (at most kMaxBatch), in order. Once the stop
+// flag is seen, the messages from there on are dropped.
+void dispatch_burst(std::deque<CallbackMessage>& burst, const std::atomic<bool>& stop, CallbackRegistry& registry) {
+  std::vector<CallbackMessage> run;
+  int run_slot = -1;
+  const auto flush = [&] {
+    if (run.empty()) return;
+    try {
+      registry.dispatch(run_slot, std::move(run));
+    } catch (const std::exception& e) {
+      LOG_ERROR(log::kCallbackTarget, "a callback message could not be dispatched: {}", e.what());
+    }
+    run = {};
+  };
+  for (CallbackMessage& message : burst) {
+    // A message taken after the stop (the owner's wake-up among them) is dropped.
+    if (stop.load(std::memory_order_acquire)) return;
+    if (message.slot() != run_slot || run.size() >= CallbackRegistry::kMaxBatch) {
+      flush();
+      run_slot = message.slot();
+    }
+    run.push_back(std::move(message));
+  }
+  flush();
+}
+
 void run_event_dispatcher(std::shared_ptr<std::atomic<bool>> stop, Receiver<CallbackMessage> messages,
                           std::shared_ptr<CallbackRegistry> registry) {
   name_this_dispatcher_thread(kDispatcherThreadName);
+  std::deque<CallbackMessage> burst;
   for (;;) {
     if (stop->load(std::memory_order_acquire)) {
       LOG_INFO(log::kCallbackTarget, "====stop callback loop====");
       break;
     }
-    auto next = messages.recv();
-    if (next.status == RecvStatus::Disconnected) {
+    if (messages.recv_all(burst) == RecvStatus::Disconnected) {
       LOG_INFO(log::kCallbackTarget, "====callback channel disconnected====");
       break;
     }
-    // A message taken after the stop (the owner's wake-up among them) is dropped.
-    if (!next.ok() || stop->load(std::memory_order_acquire)) continue;
-    try {
-      registry->dispatch(std::move(*next.value));
-    } catch (const std::exception& e) {
-      LOG_ERROR(log::kCallbackTarget, "a callback message could not be dispatched: {}", e.what());
-    }
+    dispatch_burst(burst, *stop, *registry);
   }
 }
 
@@ -195,10 +229,10 @@ CallbackHandle::~CallbackHandle() {
   if (!aborted_) napi_release_threadsafe_function(tsfn_, napi_tsfn_release);
 }
 
-napi_status CallbackHandle::call(CallbackMessage message) {
+napi_status CallbackHandle::call(std::vector<CallbackMessage> messages) {
   std::shared_lock lock(aborted_mu_);
   if (aborted_) return napi_closing;
-  auto* data = new CallbackMessage(std::move(message));
+  auto* data = new std::vector<CallbackMessage>(std::move(messages));
   const napi_status s = napi_call_threadsafe_function(tsfn_, data, napi_tsfn_nonblocking);
   if (s != napi_ok) delete data;
   return s;
@@ -252,12 +286,20 @@ void CallbackRegistry::set_referenced(napi_env env, bool referenced) {
 
 void CallbackRegistry::dispatch(CallbackMessage message) {
   const int slot = message.slot();
+  std::vector<CallbackMessage> one;
+  one.push_back(std::move(message));
+  dispatch(slot, std::move(one));
+}
+
+void CallbackRegistry::dispatch(int slot, std::vector<CallbackMessage> messages) {
+  if (messages.empty()) return;
+  const std::size_t count = messages.size();
   std::lock_guard lock(mu_);
   const auto& handle = slots_[static_cast<std::size_t>(slot)];
   if (!handle) return;
-  if (const napi_status s = handle->call(std::move(message)); s != napi_ok)
-    LOG_WARN(log::kCallbackTarget, "the callback of slot {} refused a call ({}): the message is dropped", slot,
-             status_name(s));
+  if (const napi_status s = handle->call(std::move(messages)); s != napi_ok)
+    LOG_WARN(log::kCallbackTarget, "the callback of slot {} refused a call ({}): {} message(s) dropped", slot,
+             status_name(s), count);
 }
 
 // ---------------------------------------------------------------- EventDispatcher

@@ -9,6 +9,9 @@
 // session event), or with one error object for a fill that carries a status
 // text. Calls queue without limit while the JavaScript thread is busy (inside
 // a blocking method, for instance) and run in the order the messages came.
+// The dispatcher hands over bursts: messages of one slot that follow each
+// other go to the JavaScript thread as one queued call (at most
+// kMaxBatch messages), whose callbacks then run back to back.
 //
 //   auto registry = std::make_shared<CallbackRegistry>();
 //   auto dispatcher = EventDispatcher::start(std::move(receiver), sender, registry);
@@ -20,9 +23,11 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
+#include <vector>
 
 #include "common/channel.h"
 #include "events/callback_message.h"
@@ -42,9 +47,9 @@ class CallbackHandle {
   CallbackHandle(const CallbackHandle&) = delete;
   CallbackHandle& operator=(const CallbackHandle&) = delete;
 
-  // Queues one call of the function with the message's value; never blocks.
-  // napi_ok, or why the call was refused (the message is then dropped).
-  napi_status call(CallbackMessage message);
+  // Queues calls of the function, one per message, in order; never blocks.
+  // napi_ok, or why the calls were refused (the messages are then dropped).
+  napi_status call(std::vector<CallbackMessage> messages);
   // References (true) or unreferences the function on the Node.js event loop.
   napi_status set_referenced(napi_env env, bool referenced);
 
@@ -61,6 +66,8 @@ class CallbackHandle {
 class CallbackRegistry {
  public:
   static constexpr std::size_t kSlots = 7;
+  // The most messages handed to the JavaScript thread in one queued call.
+  static constexpr std::size_t kMaxBatch = 256;
 
   // Replaces the function of `kind`'s slot; the earlier one receives nothing more.
   void set(napi_env env, CallbackKind kind, std::shared_ptr<CallbackHandle> handle);
@@ -74,6 +81,8 @@ class CallbackRegistry {
   void set_referenced(napi_env env, bool referenced);
   // Queues a call of the message's slot; a message for an empty slot is dropped.
   void dispatch(CallbackMessage message);
+  // Queues the calls of messages that all belong to `slot`, in order.
+  void dispatch(int slot, std::vector<CallbackMessage> messages);
 
   ~CallbackRegistry() { clear(); }
 
