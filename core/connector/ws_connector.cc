@@ -200,6 +200,9 @@ Result<PendingReply> WsConnector::start_call(const CallDescription& desc, nlohma
       LOG_DEBUG(log::kConnectorTarget, "[method call] = {}", logged_frame);
     }
   }
+  // A caller that holds its log lines (see log::HeldLines) gets them written
+  // now, while the frame travels.
+  log::HeldLines::write_now();
   if (!queued) {
     registry_->deregister_call(id);
     return std::move(queued).error();

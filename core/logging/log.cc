@@ -240,6 +240,10 @@ HeldLines::HeldLines() { ++t_hold.depth; }
 
 HeldLines::~HeldLines() {
   if (--t_hold.depth > 0) return;
+  write_now();
+}
+
+void HeldLines::write_now() {
   for (auto& o : t_hold.outputs) {
     if (o.bytes.empty()) continue;
     o.sink->write_held(o.date, o.bytes);

@@ -26,6 +26,9 @@ class HeldLines {
  public:
   HeldLines();
   ~HeldLines();
+  // Writes the lines the calling thread holds so far, now; the hold goes on.
+  // Does nothing on a thread that holds nothing.
+  static void write_now();
   HeldLines(const HeldLines&) = delete;
   HeldLines& operator=(const HeldLines&) = delete;
 };

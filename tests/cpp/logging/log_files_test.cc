@@ -88,7 +88,10 @@ TEST_F(LogFiles, HeldLinesAreWrittenWhenTheHoldEnds) {
     const auto during = lines_of(file("notify"));
     ASSERT_EQ(during.size(), before + 1);
     EXPECT_TRUE(during.back().ends_with("] other thread")) << during.back();
+    log::HeldLines::write_now();  // the hold goes on
+    EXPECT_EQ(lines_of(file("notify")).size(), before + 3);
     LOG_INFO(log::kNotify, "held 3");
+    EXPECT_EQ(lines_of(file("notify")).size(), before + 3);
   }
   const auto after = lines_of(file("notify"));
   ASSERT_EQ(after.size(), before + 4);
@@ -97,6 +100,7 @@ TEST_F(LogFiles, HeldLinesAreWrittenWhenTheHoldEnds) {
   EXPECT_TRUE(after[before + 3].ends_with(" INFO] held 3"));
   LOG_INFO(log::kNotify, "not held");
   EXPECT_EQ(lines_of(file("notify")).size(), before + 5);
+  log::HeldLines::write_now();  // no hold: nothing to write
 }
 
 TEST_F(LogFiles, NewFileAfterLocalMidnight) {
