@@ -1,6 +1,7 @@
 # make demo  - installs what is needed, builds, runs an example session against the loopback fake broker
 # make test  - installs what is needed, builds, runs every test
 # make fuzz  - a longer fuzzing campaign that grows the kept corpus (see README)
+# make bench - builds the optimised addon and the signer bench, runs the benchmarks (not tests)
 #
 # The demo uses the optimised addon (build/). The tests use one build with
 # AddressSanitizer and UndefinedBehaviorSanitizer (build-test/): the C++ tests
@@ -26,7 +27,7 @@ TSAN_CORE = common errors logging models records requests orders events cert tra
 TSAN_SUPPORT = log_capture loopback_ws_server temp_dir test_pki cert_fixtures
 SANITIZER_RUNTIMES = $(shell gcc -print-file-name=libasan.so) $(shell gcc -print-file-name=libubsan.so)
 
-.PHONY: demo test deps build build-test build-fuzz test-asan test-cpp test-js test-tsan test-fuzz fuzz clean
+.PHONY: demo test bench deps build build-test build-fuzz test-asan test-cpp test-js test-tsan test-fuzz fuzz clean
 
 deps:
 	@scripts/install-deps.sh
@@ -77,6 +78,14 @@ test: deps
 
 demo: build
 	@node examples/demo.js
+
+# The semi-space size is fixed so that the memory figures do not count V8
+# growing its young generation (which it does once, under any allocation load).
+bench: deps
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOLVA_BUILD_TESTS=OFF -DTOLVA_BUILD_PROBE=OFF \
+	  -DTOLVA_BUILD_BENCH=ON >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS)
+	@node --expose-gc --min-semi-space-size=16 bench/run.js
 
 clean:
 	rm -rf $(BUILD) $(TEST_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)

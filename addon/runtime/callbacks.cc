@@ -66,12 +66,8 @@ void raise_uncaught(napi_env env, napi_value error) {
     LOG_ERROR(log::kCallbackTarget, "an exception of a JavaScript callback could not be raised");
 }
 
-// Runs on the JavaScript thread for each queued call (and, with env null, for
-// calls still queued when the environment goes away: they are dropped).
-void call_js_callback(napi_env env, napi_value function, void* /*context*/, void* data) {
-  std::unique_ptr<CallbackMessage> message(static_cast<CallbackMessage*>(data));
-  if (env == nullptr || function == nullptr || !message) return;
-
+// One call of the function with one message's value.
+void call_js_callback_once(napi_env env, napi_value function, CallbackMessage* message) {
   napi_value argv[2] = {nullptr, nullptr};
   std::size_t argc = 0;
   try {
@@ -103,6 +99,22 @@ void call_js_callback(napi_env env, napi_value function, void* /*context*/, void
     error = js_error_value(env, BoundaryError(s, std::string(kCallbackRefusedText)));
   }
   raise_uncaught(env, error);
+}
+
+// Runs on the JavaScript thread for each queued batch (and, with env null,
+// for batches still queued when the environment goes away: they are dropped).
+// Each message gets its own call, in order, each in a handle scope of its
+// own; an exception thrown by one call is raised as uncaught and the calls
+// of the messages after it still happen.
+void call_js_callback(napi_env env, napi_value function, void* /*context*/, void* data) {
+  std::unique_ptr<std::vector<CallbackMessage>> messages(static_cast<std::vector<CallbackMessage>*>(data));
+  if (env == nullptr || function == nullptr || !messages) return;
+  for (CallbackMessage& message : *messages) {
+    napi_handle_scope scope = nullptr;
+    const bool scoped = napi_open_handle_scope(env, &scope) == napi_ok;
+    call_js_callback_once(env, function, &message);
+    if (scoped) napi_close_handle_scope(env, scope);
+  }
 }
 
 }  // namespace
@@ -143,10 +155,10 @@ CallbackHandle::~CallbackHandle() {
   if (!aborted_) napi_release_threadsafe_function(tsfn_, napi_tsfn_release);
 }
 
-napi_status CallbackHandle::call(CallbackMessage message) {
+napi_status CallbackHandle::call(std::vector<CallbackMessage> messages) {
   std::shared_lock lock(aborted_mu_);
   if (aborted_) return napi_closing;
-  auto* data = new CallbackMessage(std::move(message));
+  auto* data = new std::vector<CallbackMessage>(std::move(messages));
   const napi_status s = napi_call_threadsafe_function(tsfn_, data, napi_tsfn_nonblocking);
   if (s != napi_ok) delete data;
   return s;
@@ -200,13 +212,19 @@ void CallbackRegistry::set_referenced(napi_env env, bool referenced) {
 
 void CallbackRegistry::dispatch(std::vector<CallbackMessage>& batch) {
   std::lock_guard lock(mu_);
-  for (CallbackMessage& message : batch) {
-    const int slot = message.slot();
+  for (std::size_t begin = 0; begin < batch.size();) {
+    const int slot = batch[begin].slot();
+    std::size_t end = begin + 1;
+    while (end < batch.size() && batch[end].slot() == slot) ++end;
     const auto& handle = slots_[static_cast<std::size_t>(slot)];
-    if (!handle) continue;
-    if (const napi_status s = handle->call(std::move(message)); s != napi_ok)
-      LOG_WARN(log::kCallbackTarget, "the callback of slot {} refused a call ({}): the message is dropped", slot,
-               status_name(s));
+    if (handle) {
+      std::vector<CallbackMessage> run(std::make_move_iterator(batch.begin() + static_cast<std::ptrdiff_t>(begin)),
+                                       std::make_move_iterator(batch.begin() + static_cast<std::ptrdiff_t>(end)));
+      if (const napi_status s = handle->call(std::move(run)); s != napi_ok)
+        LOG_WARN(log::kCallbackTarget, "the callback of slot {} refused a call ({}): {} message(s) dropped", slot,
+                 status_name(s), end - begin);
+    }
+    begin = end;
   }
 }
 

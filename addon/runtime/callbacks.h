@@ -9,6 +9,10 @@
 // session event), or with one error object for a fill that carries a status
 // text. Calls queue without limit while the JavaScript thread is busy (inside
 // a blocking method, for instance) and run in the order the messages came.
+// The dispatcher hands over bursts: messages of one slot that follow each
+// other go to the JavaScript thread as one queued call (at most
+// CallbackDispatcher::kMaxBatch messages), whose callbacks then run back to
+// back.
 //
 //   auto registry = std::make_shared<CallbackRegistry>();
 //   auto dispatcher = start_event_dispatcher(std::move(receiver), sender, registry);
@@ -20,6 +24,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -44,9 +49,9 @@ class CallbackHandle {
   CallbackHandle(const CallbackHandle&) = delete;
   CallbackHandle& operator=(const CallbackHandle&) = delete;
 
-  // Queues one call of the function with the message's value; never blocks.
-  // napi_ok, or why the call was refused (the message is then dropped).
-  napi_status call(CallbackMessage message);
+  // Queues calls of the function, one per message, in order; never blocks.
+  // napi_ok, or why the calls were refused (the messages are then dropped).
+  napi_status call(std::vector<CallbackMessage> messages);
   // References (true) or unreferences the function on the Node.js event loop.
   napi_status set_referenced(napi_env env, bool referenced);
 
@@ -74,7 +79,8 @@ class CallbackRegistry {
   // References or unreferences every function. The first Node-API failure
   // stops the walk and is thrown as BoundaryError(status, "").
   void set_referenced(napi_env env, bool referenced);
-  // Queues a call of each message's slot, in order, under one lock; a
+  // Queues the calls of the batch's messages, in order, under one lock: each
+  // run of messages of one slot as one queued call of that slot's function. A
   // message for an empty slot is dropped.
   void dispatch(std::vector<CallbackMessage>& batch);
 

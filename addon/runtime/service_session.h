@@ -51,6 +51,7 @@
 #include "connector/ws_connector.h"
 #include "convert/sdk_result.h"
 #include "errors/result.h"
+#include "logging/log.h"
 #include "napi/boundary.h"
 #include "session/tolva_sdk.h"
 #include "stock/pending_action.h"
@@ -85,6 +86,8 @@ template <class T, class Query>
 auto run_query(const ServiceObject<T>& self, Query&& query) {
   const SharedSession session = self.session_share();  // held for the call
   auto result = [&] {
+    // The lines made before the request goes out are written while it travels.
+    log::HeldLines held;
     auto sdk = session->lock();
     return query(*sdk);
   }();
@@ -114,6 +117,8 @@ auto run_order_action(const ServiceObject<T>& self, std::string_view tag, Send&&
   const SharedSession session = self.session_share();  // held for the call
   const auto started = std::chrono::steady_clock::now();
   auto sent = [&] {
+    // The lines made before the action goes out are written while it travels.
+    log::HeldLines held;
     auto sdk = session->lock();
     return send(*sdk);
   }();

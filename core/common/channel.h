@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <algorithm>
 #include <deque>
 #include <limits>
 #include <memory>
@@ -161,20 +162,22 @@ class Receiver {
   // the end of `out` in one step. Value when at least one was moved,
   // Disconnected once every sender is gone and the queue is empty.
   RecvStatus recv_batch(std::vector<T>& out, std::size_t max) {
-    if (!s_) return RecvStatus::Disconnected;
-    std::unique_lock lk(s_->mu);
-    s_->readable.wait(lk, [&] { return !s_->queue.empty() || s_->senders == 0; });
-    if (s_->queue.empty()) return RecvStatus::Disconnected;
-    if (max == 0) max = 1;
-    const std::size_t n = max < s_->queue.size() ? max : s_->queue.size();
-    for (std::size_t i = 0; i < n; ++i) {
-      out.push_back(std::move(s_->queue.front()));
-      s_->queue.pop_front();
-    }
-    const bool bounded = s_->capacity != kUnbounded;
-    lk.unlock();
-    if (bounded) s_->writable.notify_all();
-    return RecvStatus::Value;
+    return take_queued([&](std::deque<T>& queue) {
+      const std::size_t n = std::min(std::max<std::size_t>(max, 1), queue.size());
+      for (std::size_t i = 0; i < n; ++i) {
+        out.push_back(std::move(queue.front()));
+        queue.pop_front();
+      }
+    });
+  }
+
+  // Waits like recv() until a value arrives or every sender is gone, then
+  // takes every queued value at once, in order, into `out` (emptied first):
+  // one lock and one wake-up for a whole burst. Value when `out` holds at
+  // least one; Disconnected when nothing is left and no sender remains.
+  RecvStatus recv_all(std::deque<T>& out) {
+    out.clear();
+    return take_queued([&](std::deque<T>& queue) { out.swap(queue); });
   }
 
   std::size_t size() const {
@@ -183,6 +186,21 @@ class Receiver {
   }
 
  private:
+  // Waits for a value or the last sender's end, then lets `move` take from
+  // the queue under the lock.
+  template <class Move>
+  RecvStatus take_queued(Move move) {
+    if (!s_) return RecvStatus::Disconnected;
+    std::unique_lock lk(s_->mu);
+    s_->readable.wait(lk, [&] { return !s_->queue.empty() || s_->senders == 0; });
+    if (s_->queue.empty()) return RecvStatus::Disconnected;
+    move(s_->queue);
+    const bool bounded = s_->capacity != kUnbounded;
+    lk.unlock();
+    if (bounded) s_->writable.notify_all();
+    return RecvStatus::Value;
+  }
+
   RecvResult<T> take(std::chrono::steady_clock::time_point deadline, RecvStatus on_expiry) {
     if (!s_) return {RecvStatus::Disconnected, std::nullopt};
     std::unique_lock lk(s_->mu);

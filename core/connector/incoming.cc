@@ -7,8 +7,11 @@
 #include "connector/incoming.h"
 #include "logging/targets.h"
 
+#include <algorithm>
+#include <deque>
 #include <exception>
 #include <limits>
+#include <vector>
 
 #include "common/readable.h"
 #include "connector/ws_connector.h"
@@ -215,12 +218,40 @@ Classified classify_incoming(std::string_view text) {
 
 namespace {
 
+// The text at debug level, as the handler logs every text.
+void log_incoming_text(const std::string& text) {
+  if (log::enabled(log::Level::Debug)) LOG_DEBUG(log::kConnectorTarget, "[ws response body]{}", loggable_text(text));
+}
+
+// A reply to a call whose caller stopped waiting is dropped; the connection stays.
+void deliver_reply(WaitingCallRegistry& registry, const std::string& call_id, CallReply item) {
+  if (registry.resolve_call(call_id, std::move(item)) == ResolveStatus::ReceiverGone) {
+    LOG_WARN(log::kConnectorTarget, "The tolva caller registered a call but then closed its receiving channel");
+  }
+}
+
+// Whether the first JSON value of the text (the header) has the key of a
+// reply header. A quick look only: it may say yes for a text that is not a
+// reply, which classify_incoming then tells.
+bool looks_like_reply(std::string_view text) {
+  constexpr std::string_view kKey = "\"_requestID\"";
+  const std::size_t header_end = text.find('}');
+  const std::size_t key = text.find(kKey);
+  return key != std::string_view::npos && (header_end == std::string_view::npos || key < header_end);
+}
+
+// The handler of one connection. Handling a text writes its log lines and
+// collects what the text leads to (a reply for its call, a callback message,
+// a session event); send() then does those things in order. The handler
+// thread handles a burst of texts with their log lines held (written with one
+// write per file) and sends after the lines are written: whoever is told
+// about a text finds its log lines already there.
 class Handler {
  public:
   explicit Handler(HandlerContext& ctx) : ctx_(ctx) {}
 
   void on_text(const std::string& text) {
-    if (log::enabled(log::Level::Debug)) LOG_DEBUG(log::kConnectorTarget, "[ws response body]{}", loggable_text(text));
+    log_incoming_text(text);
     Classified c = classify_incoming(text);
     if (auto* failure = std::get_if<IncomingFailure>(&c)) {
       on_failure(std::move(*failure), loggable_text(text));
@@ -229,12 +260,39 @@ class Handler {
     }
   }
 
- private:
-  void deliver(const std::string& call_id, CallReply item) {
-    if (ctx_.registry->resolve_call(call_id, std::move(item)) == ResolveStatus::ReceiverGone) {
-      // The call stopped waiting: its reply is dropped, the connection stays.
-      LOG_WARN(log::kConnectorTarget, "The tolva caller registered a call but then closed its receiving channel");
+  void on_pong_missed() { outbox_.emplace_back(EventOut{SdkEvent::pong_missed(), "Pong missed event send error"}); }
+
+  // Does what the texts handled since the last send() led to, in order.
+  void send() {
+    for (Outgoing& out : outbox_) {
+      if (auto* reply = std::get_if<ReplyOut>(&out)) {
+        deliver_reply(*ctx_.registry, reply->call_id, std::move(reply->item));
+      } else if (auto* callback = std::get_if<CallbackOut>(&out)) {
+        if (!ctx_.callbacks.send(std::move(callback->message))) LOG_ERROR(log::kConnectorTarget, "{}", callback->error);
+      } else if (auto* event = std::get_if<EventOut>(&out)) {
+        if (!ctx_.events.send(std::move(event->event))) LOG_ERROR(log::kConnectorTarget, "{}", event->error);
+      }
     }
+    outbox_.clear();
+  }
+
+ private:
+  struct ReplyOut {
+    std::string call_id;
+    CallReply item;
+  };
+  struct CallbackOut {
+    CallbackMessage message;
+    const char* error;  // logged when the message cannot be sent
+  };
+  struct EventOut {
+    SdkEvent event;
+    const char* error;
+  };
+  using Outgoing = std::variant<ReplyOut, CallbackOut, EventOut>;
+
+  void deliver(const std::string& call_id, CallReply item) {
+    outbox_.emplace_back(ReplyOut{call_id, std::move(item)});
   }
 
   void on_failure(IncomingFailure failure, const std::string& text) {
@@ -301,7 +359,7 @@ class Handler {
                 message.error().display());
       return;
     }
-    if (!ctx_.callbacks.send(std::move(*message))) LOG_ERROR(log::kConnectorTarget, "{}", send_error);
+    outbox_.emplace_back(CallbackOut{std::move(*message), send_error});
   }
 
   void on_api_key_change(const nlohmann::json& body) {
@@ -317,51 +375,84 @@ class Handler {
     if (oxtp == 58) change = ApiKeyChangeKind::Modified;
     if (oxtp == 78) change = ApiKeyChangeKind::Revoked;
     if (!change) return;
-    if (!ctx_.events.send(SdkEvent::api_key_changed(std::move(aupt), *change))) {
-      LOG_ERROR(log::kConnectorTarget, "send apikey revoked event error");
-    }
+    outbox_.emplace_back(EventOut{SdkEvent::api_key_changed(std::move(aupt), *change), "send apikey revoked event error"});
   }
 
   HandlerContext& ctx_;
+  std::vector<Outgoing> outbox_;
 };
+
+// The most texts handled with their log lines held before they are written
+// and the texts' effects sent.
+constexpr std::size_t kHandlerChunk = 256;
 
 bool stop_requested(const HandlerContext& ctx) { return ctx.stop && ctx.stop->load(); }
 
 }  // namespace
 
+bool take_reply_at_once(const std::string& text, WaitingCallRegistry& registry) {
+  if (!looks_like_reply(text)) return false;
+  Classified c;
+  try {
+    c = classify_incoming(text);
+  } catch (const std::exception&) {
+    return false;  // the handler thread deals with it
+  }
+  auto* reply = std::get_if<IncomingMessage>(&c);
+  if (!reply || reply->kind != IncomingKind::MethodReply) return false;
+  deliver_reply(registry, reply->call_id, CallReply(std::move(reply->body)));
+  log_incoming_text(text);
+  return true;
+}
+
 void handle_incoming_messages(HandlerContext ctx) {
   LOG_TRACE(log::kConnectorTarget, "Inside handle_incoming_messages thread");
   Handler handler(ctx);
-  for (;;) {
-    if (stop_requested(ctx)) {
-      LOG_INFO(log::kConnectorTarget, "Transport incoming message loop received shutdown message");
-      break;
-    }
+  // Messages are taken in bursts (one lock and one wake-up for all that have
+  // queued up) and handled one by one, in order.
+  std::deque<HandlerMessage> batch;
+  const auto stopped = [&] {
+    if (!stop_requested(ctx)) return false;
+    LOG_INFO(log::kConnectorTarget, "Transport incoming message loop received shutdown message");
+    return true;
+  };
+  for (bool running = !stopped(); running;) {
     // No time limit: a quiet connection is not a lost one (the ping schedule
     // tells those apart), and the calls have time limits of their own.
-    auto next = ctx.messages.recv();
-    if (stop_requested(ctx)) {
-      LOG_INFO(log::kConnectorTarget, "Transport incoming message loop received shutdown message");
+    if (ctx.messages.recv_all(batch) != RecvStatus::Value) {
+      if (!stopped()) {
+        LOG_ERROR(log::kConnectorTarget, "Transport loop got disconnected from WS's sender ({})", sdk_id_text(ctx.sdk_id));
+      }
       break;
     }
-    if (!next.ok()) {
-      LOG_ERROR(log::kConnectorTarget, "Transport loop got disconnected from WS's sender ({})", sdk_id_text(ctx.sdk_id));
-      break;
-    }
-    HandlerMessage& message = *next.value;
-    if (message.kind == HandlerMessage::Kind::Shutdown) {
-      LOG_INFO(log::kConnectorTarget, "Received shutdown message inner");
-      break;
-    }
-    if (message.kind == HandlerMessage::Kind::PongMissed) {
-      if (!ctx.events.send(SdkEvent::pong_missed())) LOG_ERROR(log::kConnectorTarget, "Pong missed event send error");
-      continue;
-    }
-    try {
-      handler.on_text(message.text);
-    } catch (const std::exception& e) {
-      // One text that could not be handled never ends the loop.
-      LOG_ERROR(log::kConnectorTarget, "Could not handle an incoming message ({}): {}", e.what(), loggable_text(message.text));
+    for (std::size_t next = 0; running && next < batch.size();) {
+      {
+        log::HeldLines held;
+        for (const std::size_t end = std::min(batch.size(), next + kHandlerChunk); next < end; ++next) {
+          HandlerMessage& message = batch[next];
+          if (stopped()) {
+            running = false;
+            break;
+          }
+          if (message.kind == HandlerMessage::Kind::Shutdown) {
+            LOG_INFO(log::kConnectorTarget, "Received shutdown message inner");
+            running = false;
+            break;
+          }
+          if (message.kind == HandlerMessage::Kind::PongMissed) {
+            handler.on_pong_missed();
+            continue;
+          }
+          try {
+            handler.on_text(message.text);
+          } catch (const std::exception& e) {
+            // One text that could not be handled never ends the loop.
+            LOG_ERROR(log::kConnectorTarget, "Could not handle an incoming message ({}): {}", e.what(),
+                      loggable_text(message.text));
+          }
+        }
+      }
+      handler.send();
     }
   }
 

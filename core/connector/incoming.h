@@ -67,6 +67,13 @@ Classified classify_incoming(std::string_view text);
 // reader's failure, whose display text says why the body did not read.
 Result<CallbackMessage> notification_callback(IncomingKind kind, nlohmann::json&& body);
 
+// The reply fast path, run by the connection's own thread for every incoming
+// text: a readable reply goes to its waiting call at once (then its text is
+// logged), without the hop through the handler thread; true when the text was
+// taken. Everything else (notifications, system messages, texts that do not
+// read, replies whose body does not read) is left to the handler thread.
+bool take_reply_at_once(const std::string& text, WaitingCallRegistry& registry);
+
 struct HandlerContext {
   // Set by the connector to stop the handler; checked before each message.
   // The connector wakes a waiting handler with a message on `messages`.

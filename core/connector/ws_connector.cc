@@ -87,8 +87,11 @@ Result<void> WsConnector::connect() {
   std::lock_guard lifecycle(lifecycle_mu_);
   auto [handler_tx, handler_rx] = make_channel<HandlerMessage>();
   Sender<HandlerMessage> wake = handler_tx;
+  // Replies go to their calls straight from the connection's thread; the
+  // handler thread takes everything else.
+  auto take_reply = [registry = registry_](const std::string& text) { return take_reply_at_once(text, *registry); };
   TOLVA_TRY(std::shared_ptr<WebSocketConnection> connection,
-            WebSocketConnection::connect(settings_.url, settings_.connection, std::move(handler_tx)));
+            WebSocketConnection::connect(settings_.url, settings_.connection, std::move(handler_tx), take_reply));
 
   // The handler of an earlier connection must not outlive it: its ending
   // would clear the new connection's flag.
@@ -171,23 +174,38 @@ Result<PendingReply> WsConnector::start_call(const CallDescription& desc, nlohma
       return std::move(signed_ok).error();
     }
   }
-  const std::string frame = frame_text(header, body);
-  if (log::enabled(log::Level::Debug)) {
-    if (log_form) {
-      LOG_DEBUG(log::kConnectorTarget, "[method call] = {}", log_form(body_record, header, body));
-    } else {
-      LOG_DEBUG(log::kConnectorTarget, "[method call] = {}", frame);
-    }
-  }
+  std::string frame = frame_text(header, body);
+  const bool log_frame = log::enabled(log::Level::Debug);
 
   PendingReply pending = registry_->register_call(id);
   // The handler clears `connected` before it tells the registered calls that
   // the connection ended: a call registered after that point sees the flag
   // here, one registered before is told.
   if (!connected()) return ConnectionClosed{};
-  if (auto sent = connection->send_text(frame); !sent) {
+  // The frame is handed to the connection's thread without waiting for the
+  // write: a frame that cannot be written ends its call with the write's
+  // error, which the caller's reply wait returns. The log line is written
+  // while the frame travels.
+  std::string logged_frame = log_frame && !log_form ? frame : std::string();
+  auto queued = connection->queue_text(
+      std::move(frame), [registry = std::weak_ptr<WaitingCallRegistry>(registry_), id](Result<void> written) {
+        if (written) return;
+        LOG_DEBUG(log::kConnectorTarget, "call {} could not be sent: {}", id, written.error().readable());
+        if (auto r = registry.lock()) r->fail_call(id, std::move(written).error());
+      });
+  if (log_frame) {
+    if (log_form) {
+      LOG_DEBUG(log::kConnectorTarget, "[method call] = {}", log_form(body_record, header, body));
+    } else {
+      LOG_DEBUG(log::kConnectorTarget, "[method call] = {}", logged_frame);
+    }
+  }
+  // A caller that holds its log lines (see log::HeldLines) gets them written
+  // now, while the frame travels.
+  log::HeldLines::write_now();
+  if (!queued) {
     registry_->deregister_call(id);
-    return std::move(sent).error();
+    return std::move(queued).error();
   }
   return pending;
 }

@@ -17,6 +17,22 @@ inline constexpr std::string_view kNotify = "notify";
 bool enabled(Level level) noexcept;
 void write(Level level, std::string_view target, std::string_view message);
 
+// While one is alive on a thread, the lines that thread writes are held and
+// written when the outermost one ends: one write per file for a burst of
+// lines instead of one per line (a thread handling a burst of incoming
+// messages). Lines of other threads are not held. A thread holds at most a
+// few hundred KiB; past that its lines for a file are written at once.
+class HeldLines {
+ public:
+  HeldLines();
+  ~HeldLines();
+  // Writes the lines the calling thread holds so far, now; the hold goes on.
+  // Does nothing on a thread that holds nothing.
+  static void write_now();
+  HeldLines(const HeldLines&) = delete;
+  HeldLines& operator=(const HeldLines&) = delete;
+};
+
 // Creates ./log and installs the three daily outputs (program, client, notify).
 // Runs once per process; later calls change nothing. Never fails towards the
 // caller: when ./log cannot be made nothing is logged.

@@ -100,6 +100,20 @@ void WaitingCallRegistry::deregister_call(std::string_view call_id) {
   calls_.erase(it);
 }
 
+void WaitingCallRegistry::fail_call(std::string_view call_id, Error error) {
+  Sender<CallReply> tx;
+  {
+    std::lock_guard lk(mu_);
+    auto it = calls_.find(std::string(call_id));
+    if (it == calls_.end()) return;
+    const bool told = it->second.told_closed;
+    tx = std::move(it->second.tx);
+    calls_.erase(it);
+    if (told) return;
+  }
+  (void)tx.try_send(CallReply(std::move(error)));
+}
+
 void WaitingCallRegistry::abandon(const std::string& call_id, std::uint64_t token) {
   std::lock_guard lk(mu_);
   auto it = calls_.find(call_id);

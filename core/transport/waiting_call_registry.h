@@ -96,6 +96,11 @@ class WaitingCallRegistry : public std::enable_shared_from_this<WaitingCallRegis
   // Removes the entry of the id, if any; its pending reply sees the channel closed.
   void deregister_call(std::string_view call_id);
 
+  // Ends the call registered under the id with `error` (its request could not
+  // be sent) and removes the entry. A call that has already had its one item
+  // (ConnectionClosed), or is no longer registered, is left as it is.
+  void fail_call(std::string_view call_id, Error error);
+
   // Gives every registered call that still waits the error ConnectionClosed.
   // The entries stay until their call releases its pending reply or a reply
   // with their id arrives.

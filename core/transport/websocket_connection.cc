@@ -54,7 +54,8 @@ using TlsWs = websocket::stream<beast::ssl_stream<beast::tcp_stream>>;
 
 constexpr int kMaxRedirects = 254;
 constexpr std::size_t kWriteBufferBytes = 128 * 1024;
-constexpr int kSendSpinMicros = 50;
+// The read buffer keeps at most this much room between messages.
+constexpr std::size_t kKeptReadBufferBytes = 64 * 1024;
 // No wait is longer than this, so that deadlines never overflow the clock.
 constexpr milliseconds kLongestWait = std::chrono::duration_cast<milliseconds>(std::chrono::hours(24 * 365 * 100));
 
@@ -280,6 +281,7 @@ net::awaitable<void> open_stream(std::string url, Clock::time_point deadline, Re
 class WebSocketConnection::Core {
  public:
   virtual ~Core() = default;
+  virtual Result<void> queue_text(std::string text, WebSocketConnection::SendOutcome outcome) = 0;
   virtual Result<void> send_text(std::string_view text) = 0;
   virtual void shutdown() = 0;
   virtual bool is_open() const = 0;
@@ -291,35 +293,13 @@ class WebSocketConnection::Core {
 
 namespace {
 
-// One send waiting for its frame to be written.
+// One frame waiting to be written, and whom to tell the outcome.
 struct SendOp {
-  std::string_view text;
-  std::mutex mu;
-  std::condition_variable cv;
-  bool done = false;  // guarded by mu
-  std::atomic<bool> ready{false};
-  Result<void> result;
+  std::string text;
+  WebSocketConnection::SendOutcome outcome;
 
   void complete(Result<void> r) {
-    std::lock_guard lk(mu);  // the sender returns only after taking mu
-    result = std::move(r);
-    done = true;
-    ready.store(true, std::memory_order_release);
-    cv.notify_one();
-  }
-
-  Result<void> wait() {
-    // A frame is usually written within a few tens of microseconds: watch for
-    // it briefly before sleeping, which saves the wake-up of the sender.
-    const auto spin_until = Clock::now() + std::chrono::microseconds(kSendSpinMicros);
-    while (!ready.load(std::memory_order_acquire) && Clock::now() < spin_until) {
-#if defined(__x86_64__) || defined(__i386__)
-      __builtin_ia32_pause();
-#endif
-    }
-    std::unique_lock lk(mu);
-    cv.wait(lk, [&] { return done; });
-    return std::move(result);
+    if (outcome) outcome(std::move(r));
   }
 };
 
@@ -327,7 +307,7 @@ template <class Ws>
 class CoreImpl final : public WebSocketConnection::Core, public std::enable_shared_from_this<CoreImpl<Ws>> {
  public:
   CoreImpl(std::unique_ptr<net::io_context> io, std::unique_ptr<ssl::context> ssl_ctx, std::unique_ptr<Ws> ws,
-           const ConnectionSettings& settings, Sender<HandlerMessage> handler)
+           const ConnectionSettings& settings, Sender<HandlerMessage> handler, WebSocketConnection::TextTaker take)
       : io_(std::move(io)),
         guard_(net::make_work_guard(*io_)),
         ssl_ctx_(std::move(ssl_ctx)),
@@ -340,7 +320,8 @@ class CoreImpl final : public WebSocketConnection::Core, public std::enable_shar
         first_ping_delay_(std::clamp(settings.first_ping_delay, milliseconds::zero(), kLongestWait)),
         send_timeout_(bounded(settings.send_timeout, milliseconds(30'000))),
         close_timeout_(bounded(settings.close_timeout, milliseconds(5'000))),
-        handler_(std::move(handler)) {
+        handler_(std::move(handler)),
+        take_(std::move(take)) {
     beast::get_lowest_layer(*ws_).expires_never();
     ws_->set_option(websocket::stream_base::timeout{close_timeout_, websocket::stream_base::none(), false});
     ws_->read_message_max(0);  // no limit
@@ -367,18 +348,32 @@ class CoreImpl final : public WebSocketConnection::Core, public std::enable_shar
     return ok();
   }
 
+  Result<void> queue_text(std::string text, WebSocketConnection::SendOutcome outcome) override {
+    auto op = std::make_unique<SendOp>(SendOp{std::move(text), std::move(outcome)});
+    std::lock_guard lk(state_mu_);
+    if (!accepting_ || stopping_.load() || ended_.load()) return ConnectionClosed{};
+    net::post(*io_, [this, op = std::move(op)]() mutable { enqueue(std::move(op)); });
+    return ok();
+  }
+
   Result<void> send_text(std::string_view text) override {
     if (std::this_thread::get_id() == io_thread_) {
       return Error::websocket("A frame cannot be sent from the connection's own thread");
     }
-    SendOp op;
-    op.text = text;
-    {
-      std::lock_guard lk(state_mu_);
-      if (!accepting_ || stopping_.load() || ended_.load()) return ConnectionClosed{};
-      net::post(*io_, [this, &op] { enqueue(&op); });
-    }
-    return op.wait();
+    struct Waiter {
+      std::mutex mu;
+      std::condition_variable cv;
+      std::optional<Result<void>> result;
+    };
+    auto waiter = std::make_shared<Waiter>();
+    TOLVA_CHECK(queue_text(std::string(text), [waiter](Result<void> r) {
+      std::lock_guard lk(waiter->mu);
+      waiter->result = std::move(r);
+      waiter->cv.notify_one();
+    }));
+    std::unique_lock lk(waiter->mu);
+    waiter->cv.wait(lk, [&] { return waiter->result.has_value(); });
+    return std::move(*waiter->result);
   }
 
   void shutdown() override {
@@ -436,6 +431,7 @@ class CoreImpl final : public WebSocketConnection::Core, public std::enable_shar
   }
 
   void read_next() {
+    if (rx_.capacity() > kKeptReadBufferBytes) rx_ = std::string();
     rx_.clear();
     rx_buf_.emplace(rx_);
     ws_->async_read(*rx_buf_, [this](beast::error_code ec, std::size_t) { on_read(ec); });
@@ -445,8 +441,14 @@ class CoreImpl final : public WebSocketConnection::Core, public std::enable_shar
     rx_buf_.reset();
     if (!ec) {
       last_incoming_ = Clock::now();
-      std::string text = ws_->got_binary() ? lossy_utf8(std::move(rx_)) : std::move(rx_);
+      // A copy of the exact size leaves the read buffer its room for the next
+      // message (one allocation per message instead of a growing buffer each time).
+      std::string text = ws_->got_binary() ? lossy_utf8(std::string(rx_)) : std::string(rx_);
       LOG_TRACE(log::kWebSocketTarget, "received message = Ok(Text({}))", quoted_text(text));
+      if (take_ && take_(text)) {
+        read_next();
+        return;
+      }
       if (!handler_.send(HandlerMessage::make_text(std::move(text)))) {
         // Nobody takes the texts any more: close the connection.
         begin_close();
@@ -497,46 +499,72 @@ class CoreImpl final : public WebSocketConnection::Core, public std::enable_shar
 
   // --- writing (I/O thread) ---
 
-  void enqueue(SendOp* op) {
+  void enqueue(std::unique_ptr<SendOp> op) {
     if (stopping_.load() || ended_.load() || close_requested_) {
       op->complete(ConnectionClosed{});
       return;
     }
-    queue_.push_back(op);
+    queue_.push_back(std::move(op));
     write_next();
   }
 
   void write_next() {
     if (writing_ || queue_.empty()) return;
     writing_ = true;
-    const std::uint64_t seq = ++write_seq_;
-    write_timer_.expires_after(send_timeout_);
-    write_timer_.async_wait([this, seq](beast::error_code ec) {
-      if (!ec && writing_ && write_seq_ == seq) on_write_timeout();
-    });
+    write_started_ = Clock::now();
     ws_->text(true);
-    SendOp* op = queue_.front();
+    const SendOp* op = queue_.front().get();
     ws_->async_write(net::buffer(op->text.data(), op->text.size()),
                      [this](beast::error_code ec, std::size_t) { on_written(ec); });
+    watch_write();
+  }
+
+  // The write time limit. One timer watches the write in flight; it is not
+  // re-armed for every frame (which would cost a timer update per write): when
+  // it expires it checks the write in flight at that moment and, if that write
+  // is younger than the limit, waits again until that write's own deadline.
+  void watch_write() {
+    if (write_watch_armed_) return;
+    write_watch_armed_ = true;
+    write_timer_.expires_at(write_started_ + send_timeout_);
+    write_timer_.async_wait([this](beast::error_code ec) {
+      write_watch_armed_ = false;
+      if (ec || !writing_ || finishing_) return;
+      if (Clock::now() - write_started_ >= send_timeout_) {
+        on_write_timeout();
+      } else {
+        watch_write();
+      }
+    });
   }
 
   void on_write_timeout() {
     write_timed_out_ = true;
     LOG_WARN(log::kWebSocketTarget, "A frame could not be written within {} ms; closing the connection of SDK {}",
              send_timeout_.count(), sdk_id_text(sdk_id_));
+    // The frame's sender learns why before the connection's end is reported
+    // (its call then fails with this, not with the closed connection).
+    if (!queue_.empty()) {
+      SendOp& op = *queue_.front();
+      op.complete(write_timeout_error());
+      op.outcome = nullptr;
+    }
     beast::error_code ignored;
     beast::get_lowest_layer(*ws_).socket().close(ignored);
   }
 
+  Error write_timeout_error() const {
+    return Error::websocket(fmt::format("The frame could not be written within {} ms", send_timeout_.count()));
+  }
+
   void on_written(beast::error_code ec) {
-    write_timer_.cancel();
     writing_ = false;
-    SendOp* op = queue_.front();
+    std::unique_ptr<SendOp> op = std::move(queue_.front());
     queue_.pop_front();
     if (!ec) {
       op->complete(ok());
     } else if (write_timed_out_) {
-      op->complete(Error::websocket(fmt::format("The frame could not be written within {} ms", send_timeout_.count())));
+      op->complete(write_timeout_error());
     } else {
       op->complete(Error::websocket(error_text(ec)));
     }
@@ -552,7 +580,7 @@ class CoreImpl final : public WebSocketConnection::Core, public std::enable_shar
   void fail_queued() {
     const std::size_t keep = writing_ ? 1 : 0;
     while (queue_.size() > keep) {
-      SendOp* op = queue_.back();
+      std::unique_ptr<SendOp> op = std::move(queue_.back());
       queue_.pop_back();
       op->complete(ConnectionClosed{});
     }
@@ -686,6 +714,7 @@ class CoreImpl final : public WebSocketConnection::Core, public std::enable_shar
   const milliseconds send_timeout_;
   const milliseconds close_timeout_;
   Sender<HandlerMessage> handler_;
+  const WebSocketConnection::TextTaker take_;
   std::thread thread_;  // joined or detached by release_thread()
   std::thread::id io_thread_;
 
@@ -701,10 +730,11 @@ class CoreImpl final : public WebSocketConnection::Core, public std::enable_shar
   // I/O thread only.
   std::string rx_;
   std::optional<net::dynamic_string_buffer<char, std::char_traits<char>, std::allocator<char>>> rx_buf_;
-  std::deque<SendOp*> queue_;
+  std::deque<std::unique_ptr<SendOp>> queue_;
   bool writing_ = false;
   bool write_timed_out_ = false;
-  std::uint64_t write_seq_ = 0;
+  bool write_watch_armed_ = false;
+  Clock::time_point write_started_;
   Clock::time_point last_incoming_;
   Clock::time_point ping_sent_;
   std::int64_t pong_misses_ = 0;
@@ -723,9 +753,10 @@ Result<std::shared_ptr<WebSocketConnection::Core>> start_core(std::unique_ptr<ne
                                                               std::unique_ptr<ssl::context> ssl_ctx,
                                                               std::unique_ptr<Ws> ws,
                                                               const ConnectionSettings& settings,
-                                                              Sender<HandlerMessage> handler) {
+                                                              Sender<HandlerMessage> handler,
+                                                              WebSocketConnection::TextTaker take) {
   auto core = std::make_shared<CoreImpl<Ws>>(std::move(io), std::move(ssl_ctx), std::move(ws), settings,
-                                             std::move(handler));
+                                             std::move(handler), std::move(take));
   TOLVA_CHECK(core->launch());
   return std::shared_ptr<WebSocketConnection::Core>(std::move(core));
 }
@@ -739,7 +770,8 @@ milliseconds ConnectionSettings::pong_interval_from_seconds(std::uint64_t second
 
 Result<std::shared_ptr<WebSocketConnection>> WebSocketConnection::connect(const std::string& url,
                                                                             const ConnectionSettings& settings,
-                                                                            Sender<HandlerMessage> handler) {
+                                                                            Sender<HandlerMessage> handler,
+                                                                            TextTaker take) {
   auto io = std::make_unique<net::io_context>(1);
   Result<Opened> opened = Error::websocket("The opening did not finish");
   const auto deadline = Clock::now() + bounded(settings.connect_timeout, milliseconds(30'000));
@@ -762,10 +794,15 @@ Result<std::shared_ptr<WebSocketConnection>> WebSocketConnection::connect(const 
   LOG_INFO(log::kWebSocketTarget, "Successfully connected to WebSocket: {}", url);
   Opened& o = *opened;
   Result<std::shared_ptr<Core>> core =
-      o.tls ? start_core(std::move(io), std::move(o.ssl_ctx), std::move(o.tls), settings, std::move(handler))
-            : start_core(std::move(io), nullptr, std::move(o.plain), settings, std::move(handler));
+      o.tls ? start_core(std::move(io), std::move(o.ssl_ctx), std::move(o.tls), settings, std::move(handler),
+                         std::move(take))
+            : start_core(std::move(io), nullptr, std::move(o.plain), settings, std::move(handler), std::move(take));
   if (!core) return std::move(core).error();
   return std::shared_ptr<WebSocketConnection>(new WebSocketConnection(std::move(*core)));
+}
+
+Result<void> WebSocketConnection::queue_text(std::string text, SendOutcome outcome) {
+  return core_->queue_text(std::move(text), std::move(outcome));
 }
 
 Result<void> WebSocketConnection::send_text(std::string_view text) { return core_->send_text(text); }

@@ -6,6 +6,7 @@
 // The connection never reconnects by itself.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,16 +46,33 @@ struct ConnectionSettings {
 
 class WebSocketConnection {
  public:
+  // Runs on the connection's thread for every incoming text before it goes
+  // to the handler channel; true when it has taken the text (which then does
+  // not go there). It must not block.
+  using TextTaker = std::function<bool(const std::string& text)>;
+
   // Opens the connection and starts its thread; blocks until the connection
   // is open or has failed. The handler sender is taken over: every incoming
-  // text, every missed pong and the end of the connection go there.
+  // text that `take` (may be empty) does not take, every missed pong and the
+  // end of the connection go there.
   static Result<std::shared_ptr<WebSocketConnection>> connect(const std::string& url,
                                                                 const ConnectionSettings& settings,
-                                                                Sender<HandlerMessage> handler);
+                                                                Sender<HandlerMessage> handler, TextTaker take = {});
 
-  // Writes one text frame. Success means the whole frame went out to the
-  // socket; a failure means it did not and never will. After shutdown, or once
-  // the connection has ended, it fails with ConnectionClosed.
+  // The outcome of one frame: success once the whole frame went out to the
+  // socket, else why it did not (and never will).
+  using SendOutcome = std::function<void(Result<void>)>;
+
+  // Hands one text frame to the connection's thread and returns at once;
+  // frames go out whole, in the order handed over. `outcome` (may be empty)
+  // is called exactly once, on the connection's thread, when the frame has
+  // been written or cannot be; it must not block. After shutdown, or once the
+  // connection has ended, it fails at once with ConnectionClosed and
+  // `outcome` is not called.
+  Result<void> queue_text(std::string text, SendOutcome outcome);
+
+  // Writes one text frame and waits for its outcome (queue_text, then the
+  // wait). Not from the connection's own thread.
   Result<void> send_text(std::string_view text);
 
   // Starts the closing handshake (one close frame without code or reason) and

@@ -235,6 +235,24 @@ test('notifications pushed while JavaScript is blocked in a call all arrive, in 
     });
   });
 
+test('a burst of thousands of notifications: none is lost, each callback gets its own in order', async () => {
+  const ORDERS = 3000;
+  const pushes = [];
+  for (let i = 0; i < ORDERS; i++) {
+    pushes.push(notifyFrame('ICPXBF.XBFTXORD', stockOrderBody(String(i).padStart(6, '0'))));
+    if (i % 3 === 0) pushes.push(notifyFrame('ICPXBF.XBFTXFIL', stockFilledBody(`F${i}`)));
+  }
+  await withSdk(async (sdk) => {
+    const calls = recordCallbacks(sdk);
+    await broker.push(pushes);
+    await waitFor('every notification', () => calls.order.length + calls.filled.length === pushes.length, 60000);
+    assert.deepStrictEqual(calls.order.map(([err, r]) => [err, r.data.seqNo]),
+      Array.from({ length: ORDERS }, (_, i) => [null, String(i).padStart(6, '0')]));
+    assert.deepStrictEqual(calls.filled.map(([err, f]) => [err, f.filledNo]),
+      Array.from({ length: ORDERS / 3 }, (_, i) => [null, `F${i * 3}`]));
+  });
+});
+
 test('status texts: an order report fails with its message, a fill becomes one error argument', async () => {
   await withSdk(async (sdk) => {
     const calls = recordCallbacks(sdk);

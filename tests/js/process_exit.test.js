@@ -79,6 +79,27 @@ test('while logged in, the callbacks keep the process alive', async () => {
   assert.strictEqual(r.stdout.trim(), 'ready');
 });
 
+test('a callback that throws in the middle of a burst: the calls after it still happen, in order', async () => {
+  const r = await run(`
+    const { notifyFrame } = require(${JSON.stringify(path.join(__dirname, 'fake_broker/index.js'))});
+    const { stockOrderBody } = require(${JSON.stringify(path.join(__dirname, 'support/login_script.js'))});
+    let thrown = 0;
+    process.on('uncaughtException', () => { thrown++; });
+    const seqs = [];
+    sdk.innerSetOnOrder((err, report) => {
+      seqs.push(report.data.seqNo);
+      if (seqs.length === 5) throw new Error('thrown by a callback');
+    });
+    await broker.push(Array.from({ length: 1000 }, (_, i) => notifyFrame('ICPXBF.XBFTXORD', stockOrderBody(String(i)))));
+    while (seqs.length < 1000) await new Promise((resolve) => setTimeout(resolve, 10));
+    const ordered = seqs.every((s, i) => s === String(i));
+    console.log(JSON.stringify({ count: seqs.length, ordered, thrown }));
+    sdk.shutdown();
+    await broker.close();`);
+  assert.strictEqual(r.running, false, r.stderr);
+  assert.deepStrictEqual(JSON.parse(r.stdout.split('\n')[0]), { count: 1000, ordered: true, thrown: 1 }, r.stderr);
+});
+
 test('an exception thrown by a callback is an uncaught exception of the process', async () => {
   const r = await run("sdk.innerSetOnEvent(() => { throw new Error('thrown by a callback'); }); login();");
   assert.strictEqual(r.running, false);

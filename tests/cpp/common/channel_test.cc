@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <thread>
 
 #include "common/channel.h"
@@ -21,6 +22,24 @@ TEST(Channel, DeliversInOrderAcrossThreads) {
   }
   producer.join();
   EXPECT_EQ(rx.recv().status, RecvStatus::Disconnected);
+}
+
+// A burst is taken whole, in order, across threads; nothing is lost between bursts.
+TEST(Channel, RecvAllTakesBurstsInOrder) {
+  auto [tx, rx] = make_channel<int>();
+  std::thread producer([tx = std::move(tx)] {
+    for (int i = 0; i < 20000; ++i) ASSERT_TRUE(tx.send(i));
+  });
+  std::deque<int> burst;
+  int expected = 0;
+  while (rx.recv_all(burst) == RecvStatus::Value) {
+    ASSERT_FALSE(burst.empty());
+    for (int v : burst) ASSERT_EQ(v, expected++);
+  }
+  producer.join();
+  EXPECT_EQ(expected, 20000);
+  EXPECT_TRUE(burst.empty());
+  EXPECT_EQ(rx.recv_all(burst), RecvStatus::Disconnected);
 }
 
 TEST(Channel, ReceiverWakesWhenLastSenderGoes) {

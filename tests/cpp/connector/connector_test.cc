@@ -269,6 +269,39 @@ TEST_F(ConnectorCalls, ReplyDuringTheStartDelayIsDelivered) {
   EXPECT_GE(Clock::now() - started, 300ms);
 }
 
+// A broker that stops reading: the call whose frame cannot be written ends
+// with the write's failure as soon as the send time limit has passed (the
+// caller does not wait for the frame to be written, nor for a reply that
+// cannot come); later calls are refused.
+class StalledBroker : public Connected {
+ protected:
+  static LoopbackWsServer::Options unread() {
+    LoopbackWsServer::Options o;
+    o.read_after_handshake = false;
+    return o;
+  }
+  StalledBroker() : Connected(unread()) {}
+  void SetUp() override {
+    testing::capture_logs();
+    ConnectorSettings s = settings_for(server_.url("/TASP/XCPXWS"));
+    s.connection.send_timeout = 300ms;
+    connect(std::move(s));
+  }
+};
+
+TEST_F(StalledBroker, UnwrittenFrameEndsItsCall) {
+  const auto started = Clock::now();
+  auto r = call(*connector_, kStockInfo, stock_info(std::string(16 << 20, '1')));
+  ASSERT_FALSE(r);
+  EXPECT_NE(r.error().display().find("could not be written within 300 ms"), std::string::npos) << r.error().display();
+  EXPECT_LT(Clock::now() - started, testing::kDueWithin);
+  EXPECT_EQ(connector_->registry()->size(), 0u);
+  EXPECT_EQ(next_event(), "Disconnected");
+  auto refused = call(*connector_, kStockInfo, stock_info("2"));
+  ASSERT_FALSE(refused);
+  EXPECT_TRUE(refused.error().is<ConnectionClosed>());
+}
+
 TEST(Connector, FailedConnectChangesNothing) {
   std::string url;
   {

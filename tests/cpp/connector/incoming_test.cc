@@ -319,5 +319,57 @@ TEST(IncomingHandler, StopEndsAtOnceWithoutReadingTheQueue) {
   EXPECT_EQ(h.drain_events(), std::vector<std::string>{"Disconnected"});
 }
 
+// The reply fast path of the connection's thread takes readable replies only;
+// everything else is left for the handler thread, which still sees it whole.
+TEST(IncomingFastPath, TakesReadableRepliesOnly) {
+  struct Case {
+    std::string text;
+    bool taken;
+  };
+  const std::vector<Case> cases = {
+      {std::string(kReply7) + R"({"a":1})", true},
+      {R"({ "_requestID" : "7" , "Z":0,"_code":0}{"a":1})", true},
+      {kReply7, false},                                               // no body: the handler fails the call
+      {std::string(kReply7) + "{x", false},                           // unreadable body
+      {R"({"_requestID":"7","Z":0,"_code":0,"Content-Type":"text/html"}<html>)", false},
+      {notify("ICPXBF.XBFTXORD", stock_order_body()), false},
+      {R"({"_c":"c","_t":"a.OTHER","U":"u"}{"_requestID":"7"})", false},  // the key in the body only
+      {"not json", false},
+  };
+  for (const auto& c : cases) {
+    auto registry = WaitingCallRegistry::create();
+    auto pending = registry->register_call("7");
+    EXPECT_EQ(take_reply_at_once(c.text, *registry), c.taken) << c.text;
+    auto r = pending.try_recv();
+    EXPECT_EQ(r.ok(), c.taken) << c.text;
+    if (c.taken) {
+      EXPECT_EQ(r.value->value(), json({{"a", 1}})) << c.text;
+    }
+  }
+}
+
+// Texts that queue up while the handler is busy are handled as a burst: every
+// notification becomes its callback message, in order, after its log line.
+TEST(IncomingHandler, BurstsKeepEveryNotificationInOrder) {
+  testing::capture_logs();
+  HandlerRun h;
+  constexpr int kCount = 2000;
+  for (int i = 0; i < kCount; ++i) {
+    h.push(notify("a.XBFTXORD", with(stock_order_body(), "txse", fmt::format("{:08}", i))));
+  }
+  h.sync();
+  const auto messages = h.drain_callbacks();
+  ASSERT_EQ(messages.size(), static_cast<std::size_t>(kCount));
+  for (int i = 0; i < kCount; ++i) {
+    ASSERT_EQ(messages[i].slot(), 0);
+    ASSERT_EQ(messages[i].get<0>().record.seq_no, fmt::format("{:08}", i));
+  }
+  // The texts' log lines were written before the reply of sync() was delivered.
+  const auto lines = testing::log_messages("DEBUG", log::kConnectorTarget);
+  ASSERT_GE(lines.size(), static_cast<std::size_t>(kCount));
+  EXPECT_NE(lines[lines.size() - 2].find(fmt::format("\"txse\":\"{:08}\"", kCount - 1)), std::string::npos)
+      << lines[lines.size() - 2];
+}
+
 }  // namespace incoming_test
 }  // namespace tolva

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <thread>
 
 #include "common/base64.h"
 #include "common/clock.h"
@@ -69,6 +70,37 @@ TEST_F(LogFiles, RoutingAndLineFormats) {
   ASSERT_TRUE(first && second);
   EXPECT_TRUE(first->ends_with(" INFO client] [bank remain] account=台積電")) << *first;
   EXPECT_TRUE(second->ends_with(" DEBUG sdk_core::tolva::ws_connector] connected")) << *second;
+}
+
+// Lines a thread holds reach the file when its outermost hold ends, in order;
+// lines of other threads are not held meanwhile.
+TEST_F(LogFiles, HeldLinesAreWrittenWhenTheHoldEnds) {
+  const auto before = lines_of(file("notify")).size();
+  {
+    log::HeldLines outer;
+    LOG_INFO(log::kNotify, "held 1");
+    {
+      log::HeldLines inner;
+      LOG_INFO(log::kNotify, "held 2");
+    }
+    std::thread other([] { LOG_INFO(log::kNotify, "other thread"); });
+    other.join();
+    const auto during = lines_of(file("notify"));
+    ASSERT_EQ(during.size(), before + 1);
+    EXPECT_TRUE(during.back().ends_with("] other thread")) << during.back();
+    log::HeldLines::write_now();  // the hold goes on
+    EXPECT_EQ(lines_of(file("notify")).size(), before + 3);
+    LOG_INFO(log::kNotify, "held 3");
+    EXPECT_EQ(lines_of(file("notify")).size(), before + 3);
+  }
+  const auto after = lines_of(file("notify"));
+  ASSERT_EQ(after.size(), before + 4);
+  EXPECT_TRUE(after[before + 1].ends_with(" INFO] held 1")) << after[before + 1];
+  EXPECT_TRUE(after[before + 2].ends_with(" INFO] held 2"));
+  EXPECT_TRUE(after[before + 3].ends_with(" INFO] held 3"));
+  LOG_INFO(log::kNotify, "not held");
+  EXPECT_EQ(lines_of(file("notify")).size(), before + 5);
+  log::HeldLines::write_now();  // no hold: nothing to write
 }
 
 TEST_F(LogFiles, NewFileAfterLocalMidnight) {

@@ -59,6 +59,28 @@ TEST_F(Registry, ErrorsTravelAsReplies) {
   EXPECT_TRUE(item.error().is_sdk(SdkError::Kind::ResponseProtocalError));
 }
 
+// A request that could not be sent ends its call with the send's error, once;
+// a call already told that the connection closed, or unknown, is left alone.
+TEST_F(Registry, FailCallEndsTheCallWithTheSendError) {
+  PendingReply p = reg->register_call("1");
+  reg->fail_call("1", Error::websocket("write failed"));
+  EXPECT_EQ(reg->size(), 0u);
+  const CallReply item = take(p);
+  ASSERT_FALSE(item.ok());
+  EXPECT_EQ(item.error().readable(), Error::websocket("write failed").readable());
+  reg->fail_call("1", Error::websocket("again"));  // no entry any more: nothing happens
+  EXPECT_EQ(p.try_recv().status, RecvStatus::Disconnected);
+
+  PendingReply told = reg->register_call("2");
+  reg->cancel_outstanding_calls();
+  reg->fail_call("2", Error::websocket("late"));
+  const CallReply closed = take(told);
+  ASSERT_FALSE(closed.ok());
+  EXPECT_TRUE(closed.error().is<ConnectionClosed>());
+  EXPECT_EQ(told.try_recv().status, RecvStatus::Disconnected);
+  EXPECT_EQ(reg->size(), 0u);
+}
+
 TEST_F(Registry, ASecondRegistrationReplacesTheFirst) {
   PendingReply first = reg->register_call("5");
   PendingReply second = reg->register_call("5");

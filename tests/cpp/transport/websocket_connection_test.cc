@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -23,6 +24,17 @@ using testing::LoopbackWsServer;
 using testing::WsFrame;
 using Kind = HandlerMessage::Kind;
 
+
+// Waits (generously) until `done()` holds.
+template <class F>
+bool wait_until(F done) {
+  const auto deadline = std::chrono::steady_clock::now() + testing::kDueWithin;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
 
 // Settings that keep the ping schedule out of the way.
 ConnectionSettings no_pings() {
@@ -283,6 +295,85 @@ TEST(WebSocketConnection, StalledSendFailsAndEndsTheConnection) {
   auto again = c.conn->send_text("x");
   ASSERT_FALSE(again.ok());
   EXPECT_TRUE(again.error().is<ConnectionClosed>());
+}
+
+// Frames handed over without waiting go out whole and in order; each outcome
+// is told once. A frame that cannot be written in time fails, also when it
+// was queued well after the frame before it, and so do the frames after it.
+TEST(WebSocketConnection, QueuedFramesReportTheirOutcomeOnce) {
+  struct Outcomes {
+    std::mutex mu;
+    std::vector<std::pair<int, std::string>> seen;  // frame number, "" for success
+    void add(int n, const Result<void>& r) {
+      std::lock_guard lk(mu);
+      seen.emplace_back(n, r ? "" : r.error().display());
+    }
+    std::size_t size() {
+      std::lock_guard lk(mu);
+      return seen.size();
+    }
+  };
+  {
+    LoopbackWsServer server;
+    Client c = open_ok(server.url());
+    ASSERT_TRUE(c.conn);
+    auto outcomes = std::make_shared<Outcomes>();
+    for (int i = 0; i < 200; ++i) {
+      ASSERT_TRUE(c.conn->queue_text("frame " + std::to_string(i), [outcomes, i](Result<void> r) { outcomes->add(i, r); }));
+    }
+    for (int i = 0; i < 200; ++i) {
+      auto f = server.next_frame();
+      ASSERT_TRUE(f);
+      EXPECT_EQ(f->payload, "frame " + std::to_string(i));
+    }
+    ASSERT_TRUE(wait_until([&] { return outcomes->size() == 200; }));
+    for (int i = 0; i < 200; ++i) EXPECT_EQ(outcomes->seen[i], std::make_pair(i, std::string())) << i;
+  }
+  LoopbackWsServer::Options o;
+  o.read_after_handshake = false;
+  LoopbackWsServer server(o);
+  ConnectionSettings s = no_pings();
+  s.send_timeout = 300ms;
+  Client c = open_ok(server.url(), s);
+  ASSERT_TRUE(c.conn);
+  auto outcomes = std::make_shared<Outcomes>();
+  ASSERT_TRUE(c.conn->queue_text("small", [outcomes](Result<void> r) { outcomes->add(0, r); }));
+  std::this_thread::sleep_for(150ms);
+  ASSERT_TRUE(c.conn->queue_text(std::string(16 << 20, 'x'), [outcomes](Result<void> r) { outcomes->add(1, r); }));
+  ASSERT_TRUE(c.conn->queue_text("after", [outcomes](Result<void> r) { outcomes->add(2, r); }));
+  ASSERT_TRUE(wait_until([&] { return outcomes->size() == 3; }));
+  // The frame after the stalled one may be told before it: sorted by frame.
+  std::sort(outcomes->seen.begin(), outcomes->seen.end());
+  EXPECT_EQ(outcomes->seen[0], std::make_pair(0, std::string()));
+  EXPECT_EQ(outcomes->seen[1].first, 1);
+  EXPECT_NE(outcomes->seen[1].second.find("could not be written within 300 ms"), std::string::npos)
+      << outcomes->seen[1].second;
+  EXPECT_EQ(outcomes->seen[2], std::make_pair(2, Result<void>(ConnectionClosed{}).error().display()));
+  EXPECT_EQ(c.next().kind, Kind::Shutdown);
+  bool called = false;
+  auto late = c.conn->queue_text("late", [&called](Result<void>) { called = true; });
+  ASSERT_FALSE(late.ok());
+  EXPECT_TRUE(late.error().is<ConnectionClosed>());
+  EXPECT_FALSE(called);
+}
+
+// Texts that the taker takes do not reach the handler channel; the others do, in order.
+TEST(WebSocketConnection, TakenTextsSkipTheHandler) {
+  LoopbackWsServer server;
+  auto [tx, rx] = make_channel<HandlerMessage>();
+  auto taken = std::make_shared<std::vector<std::string>>();  // written on the connection's thread only
+  auto conn = WebSocketConnection::connect(server.url(), no_pings(), std::move(tx), [taken](const std::string& t) {
+    if (!t.starts_with("take")) return false;
+    taken->push_back(t);
+    return true;
+  });
+  ASSERT_TRUE(conn);
+  Client c{std::move(rx), std::move(*conn)};
+  for (const char* t : {"take 1", "keep 1", "take 2", "keep 2"}) server.send_text(t);
+  EXPECT_EQ(c.next(), HandlerMessage::make_text("keep 1"));
+  EXPECT_EQ(c.next(), HandlerMessage::make_text("keep 2"));
+  c.conn.reset();  // joins the connection's thread
+  EXPECT_EQ(*taken, (std::vector<std::string>{"take 1", "take 2"}));
 }
 
 // A server that never answers the close: the closing handshake gives up in

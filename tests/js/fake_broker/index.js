@@ -36,12 +36,15 @@ function encodeReply(reply) {
 }
 
 class FakeBroker {
-  // Options: tls (serve wss with a certificate of the test CA; default false).
-  static async start({ tls = false } = {}) {
+  // Options: tls (serve wss with a certificate of the test CA; default false);
+  // keepFrames (how many of the latest request frames are kept for frames();
+  // default all: a long benchmark keeps a few so that memory stays flat).
+  static async start({ tls = false, keepFrames = Infinity } = {}) {
     const certs = tls ? testCertificates() : null;
     const shared = new SharedArrayBuffer(SHARED_BYTES);
     const worker = new Worker(path.join(__dirname, 'worker.js'), {
-      workerData: { tls: certs && { certFile: certs.certFile, keyFile: certs.keyFile }, shared },
+      workerData: { tls: certs && { certFile: certs.certFile, keyFile: certs.keyFile }, shared,
+        keepFrames: Number.isFinite(keepFrames) ? keepFrames : null },
     });
     const port = await new Promise((resolve, reject) => {
       const onError = (e) => reject(e);

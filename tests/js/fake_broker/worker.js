@@ -73,6 +73,9 @@ function onRequest(conn, ws, data) {
     record.error = e.message;
   }
   state.frames.push(record);
+  if (workerData.keepFrames !== null && state.frames.length > workerData.keepFrames) {
+    state.frames.splice(0, state.frames.length - workerData.keepFrames);
+  }
   settleWaiters();
   if (record.error) return;
 
@@ -188,7 +191,12 @@ const ops = {
   },
   push(texts, index) {
     const sockets = openSockets(index);
-    for (const ws of sockets) for (const t of [].concat(texts)) ws.send(t);
+    for (const ws of sockets) {
+      // The frames of one push leave together, as a burst would.
+      ws._socket.cork();
+      for (const t of [].concat(texts)) ws.send(t);
+      ws._socket.uncork();
+    }
     return sockets.length;
   },
   ping(index) {
