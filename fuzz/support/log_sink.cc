@@ -35,4 +35,9 @@ void write(Level level, std::string_view target, std::string_view message) {
 
 void setup_logging() {}
 
+// Nothing is written, so there is nothing to hold.
+HeldLines::HeldLines() = default;
+HeldLines::~HeldLines() = default;
+void HeldLines::write_now() {}
+
 }  // namespace tolva::log
