@@ -275,15 +275,24 @@ TEST(WebSocketConnection, HandlerGoneClosesTheConnection) {
             warn.end());
 }
 
+// A peer that reads nothing after the handshake, and settings under which a
+// frame must be written within 300 ms.
+LoopbackWsServer::Options unread_peer() {
+  LoopbackWsServer::Options o;
+  o.read_after_handshake = false;
+  return o;
+}
+ConnectionSettings writes_within_300ms() {
+  ConnectionSettings s = no_pings();
+  s.send_timeout = 300ms;
+  return s;
+}
+
 // A send either writes the whole frame or fails; a frame that cannot be
 // written in time ends the connection instead of going out half later.
 TEST(WebSocketConnection, StalledSendFailsAndEndsTheConnection) {
-  LoopbackWsServer::Options o;
-  o.read_after_handshake = false;
-  LoopbackWsServer server(o);
-  ConnectionSettings s = no_pings();
-  s.send_timeout = 300ms;
-  Client c = open_ok(server.url(), s);
+  LoopbackWsServer server(unread_peer());
+  Client c = open_ok(server.url(), writes_within_300ms());
   ASSERT_TRUE(c.conn);
   const std::string big(16 << 20, 'x');  // far beyond what the socket buffers of an unread peer take
   const auto start = std::chrono::steady_clock::now();
@@ -329,12 +338,8 @@ TEST(WebSocketConnection, QueuedFramesReportTheirOutcomeOnce) {
     ASSERT_TRUE(wait_until([&] { return outcomes->size() == 200; }));
     for (int i = 0; i < 200; ++i) EXPECT_EQ(outcomes->seen[i], std::make_pair(i, std::string())) << i;
   }
-  LoopbackWsServer::Options o;
-  o.read_after_handshake = false;
-  LoopbackWsServer server(o);
-  ConnectionSettings s = no_pings();
-  s.send_timeout = 300ms;
-  Client c = open_ok(server.url(), s);
+  LoopbackWsServer server(unread_peer());
+  Client c = open_ok(server.url(), writes_within_300ms());
   ASSERT_TRUE(c.conn);
   auto outcomes = std::make_shared<Outcomes>();
   ASSERT_TRUE(c.conn->queue_text("small", [outcomes](Result<void> r) { outcomes->add(0, r); }));
