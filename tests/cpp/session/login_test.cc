@@ -8,7 +8,6 @@
 #include <future>
 #include <thread>
 
-#include "common/base64.h"
 #include "support/cert_fixtures.h"
 #include "support/login_certs.h"
 #include "support/log_capture.h"
@@ -46,14 +45,7 @@ std::string second_reply(const std::string& xppartys = kAccounts, const std::str
   return R"({"XPSAUTHN":{"ptid":")" + ptid + R"(","aupt":"k1"},"XPPPARTYS":)" + xppartys + "}";
 }
 
-std::string show(const std::vector<Account>& accounts) {
-  std::string out;
-  for (const auto& a : accounts) {
-    if (!out.empty()) out += ' ';
-    out += a.branch_no + "-" + a.account + ":" + a.account_type + ":" + a.name;
-  }
-  return out;
-}
+const auto show = testing::accounts_text;
 
 class LoginTest : public ::testing::Test {
  protected:
@@ -118,16 +110,7 @@ TEST_F(LoginTest, TwoStepsByteForByte) {
             R"({"_oprn":"AthMFAAUTHN","_requestID":"0"})"
             R"({"_clid":"Vesko_Js_API,client","_json":1,"auca":0,"auin":"s3cret-Pa55","auno":0,"clerk":"32800",)"
             R"("domn":0,"mode":0,"ptid":"A123456789"})");
-  const std::string& second = requests_[1];
-  const auto sig_at = second.find(R"("auth":")") + 8;
-  const std::string signature = second.substr(sig_at, second.find('"', sig_at) - sig_at);
-  EXPECT_EQ(second, R"({"_oprn":"AthMFAAUTHN","_requestID":"1"})"
-                    R"({"_json":1,"auca":100,"auin":"A123456789","auno":0,"ause":")" +
-                        std::string(kSerialDecimal) + R"(","auth":")" + signature +
-                        R"(","clerk":"32800","domn":0,"mode":0,"ptid":"A123456789"})");
-  const auto raw = base64_decode(signature);
-  ASSERT_TRUE(raw.has_value());
-  EXPECT_TRUE(testing::openssl_verify_sha1(certs().user.pub_pem, kId, *raw));
+  testing::expect_signed_login_step(requests_[1], "1");
 
   // The session: logged in, record, clerk, certificate in session and connector, accounts.
   EXPECT_TRUE(sdk_->logged_in());

@@ -7,7 +7,6 @@
 #include <fstream>
 #include <future>
 
-#include "common/base64.h"
 #include "session/apikey_auth.h"
 #include "session/auth.h"
 #include "session/dma_auth.h"
@@ -69,14 +68,7 @@ std::string second_reply(std::optional<std::string> rows = std::nullopt, std::st
   return reply_of(R"("ptid":"A123456789","aupt":"second")", accounts, rows);
 }
 
-std::string show(const std::vector<Account>& accounts) {
-  std::string out;
-  for (const auto& a : accounts) {
-    if (!out.empty()) out += ' ';
-    out += a.branch_no + "-" + a.account + ":" + a.account_type + ":" + a.name;
-  }
-  return out;
-}
+const auto show = testing::accounts_text;
 
 std::string permissions_of(const TolvaSdk& sdk) {
   const auto set = sdk.permissions();
@@ -333,16 +325,7 @@ TEST_F(OtherLoginsTest, ApiKeyLoginTwoStepsByteForByte) {
   EXPECT_EQ(requests_[0], R"({"_oprn":"AthMFAAUTHN","_requestID":"0"})"
                           R"({"_clid":"Vesko_Js_API,client","_json":1,"auca":300,"auin":"KEY-7f3a9c-secret","auno":0,)"
                           R"("clerk":"32800","domn":0,"mode":0,"ptid":"A123456789"})");
-  const std::string& second = requests_[1];
-  const auto sig_at = second.find(R"("auth":")") + 8;
-  const std::string signature = second.substr(sig_at, second.find('"', sig_at) - sig_at);
-  EXPECT_EQ(second, R"({"_oprn":"AthMFAAUTHN","_requestID":"1"})"
-                    R"({"_json":1,"auca":100,"auin":"A123456789","auno":0,"ause":")" +
-                        std::string(kSerialDecimal) + R"(","auth":")" + signature +
-                        R"(","clerk":"32800","domn":0,"mode":0,"ptid":"A123456789"})");
-  const auto raw = base64_decode(signature);
-  ASSERT_TRUE(raw.has_value());
-  EXPECT_TRUE(testing::openssl_verify_sha1(certs().user.pub_pem, kId, *raw));
+  testing::expect_signed_login_step(requests_[1], "1");
 
   EXPECT_TRUE(sdk().logged_in());
   EXPECT_EQ(sdk().session_aupt(), "first");  // the first reply's record is stored

@@ -13,6 +13,7 @@
 #include "session/realtime_token.h"
 #include "session/symbol_map_loading.h"
 #include "support/cert_fixtures.h"
+#include "support/login_certs.h"
 #include "support/log_capture.h"
 #include "support/loopback_https_server.h"
 #include "support/loopback_session.h"
@@ -295,23 +296,12 @@ TEST_F(SessionOperationsTest, RealtimeTokenThroughTheSession) {
 
 // ---- logout ----
 
-std::shared_ptr<const CertificateHolder> test_certificate() {
-  static const auto holder = [] {
-    static testing::TempDir dir;
-    testing::CertOptions options;
-    options.key_pem = testing::shared_test_key();
-    const auto files = testing::make_test_cert(dir.path().string(), "user", options);
-    auto r = load_certificate(files.p12, options.password, "A123456789");
-    EXPECT_TRUE(r.ok());
-    return r ? *r : nullptr;
-  }();
-  return holder;
-}
+using testing::login_certificate;
 
 TEST_F(SessionOperationsTest, LogoutClearsTheSessionAndDisconnects) {
   log_in();
   const Account stock{"6460", "1234567", "stock", "n"};
-  sdk().complete_login({stock}, LoginKind::Password, test_certificate());
+  sdk().complete_login({stock}, LoginKind::Password, login_certificate());
   PermissionSet set;
   set.add(PermissionKey::StockTrading);
   sdk().set_permissions(set);
@@ -332,7 +322,7 @@ TEST_F(SessionOperationsTest, LogoutClearsTheSessionAndDisconnects) {
   EXPECT_FALSE(sdk().permissions().has_value());
   EXPECT_EQ(sdk().session_aupt(), std::nullopt);
   // Kept: the certificate and the symbol maps.
-  EXPECT_EQ(sdk().cert_holder(), test_certificate());
+  EXPECT_EQ(sdk().cert_holder(), login_certificate());
   EXPECT_EQ(sdk().symbol_maps.future_code_map.find("FITX"), "TXF");
   EXPECT_EQ(capture.take_messages(log::kClient), std::vector<std::string>{"[logout] user manually logout"});
 

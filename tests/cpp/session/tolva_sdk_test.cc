@@ -4,27 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include "support/cert_fixtures.h"
-#include "support/temp_dir.h"
+#include "support/login_certs.h"
 
 namespace tolva {
 namespace tolva_sdk_test {
 
-using testing::CertOptions;
 
 // One certificate for the whole test program.
-std::shared_ptr<const CertificateHolder> test_certificate() {
-  static const auto holder = [] {
-    static testing::TempDir dir;
-    CertOptions options;
-    options.key_pem = testing::shared_test_key();
-    const auto files = testing::make_test_cert(dir.path().string(), "user", options);
-    auto r = load_certificate(files.p12, options.password, "A123456789");
-    EXPECT_TRUE(r.ok());
-    return r ? *r : nullptr;
-  }();
-  return holder;
-}
+using testing::login_certificate;
 
 // A session whose connector never connects.
 std::unique_ptr<TolvaSdk> session(std::string client = "client", SessionShares shares = SessionShares::make()) {
@@ -81,7 +68,7 @@ TEST(CheckAccount, OrderOfChecks) {
     auto session_ = session();
     TolvaSdk& sdk = *session_;
     if (c.registered) sdk.register_accounts({account("6460", "1", "stock")}, *c.registered);
-    if (c.cert == Cert::Held) sdk.set_certificate(test_certificate());
+    if (c.cert == Cert::Held) sdk.set_certificate(login_certificate());
     sdk.set_logged_in(c.logged_in);
     EXPECT_EQ(outcome(sdk.check_account(account("6460", "1", c.type), c.market)), c.expected);
   }

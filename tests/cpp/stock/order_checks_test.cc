@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "stock/date_range.h"
+#include "stock/limit_order.h"
 #include "stock/user_def.h"
 
 namespace tolva {
@@ -14,18 +15,7 @@ namespace order_checks_test {
 // "ok" or the display text of the failure.
 std::string outcome(const Result<void>& r) { return r ? "ok" : r.error().display(); }
 
-Order limit_order() {
-  Order o;
-  o.market_type = MarketType::Common;
-  o.buy_sell = BSAction::Buy;
-  o.stock_no = "2330";
-  o.price_type = PriceType::Limit;
-  o.price = "580";
-  o.quantity = 1000;
-  o.time_in_force = TimeInForce::ROD;
-  o.order_type = OrderType::Stock;
-  return o;
-}
+using testing::limit_order;
 
 TEST(StockOrderCheck, FirstFailingCheckDecides) {
   const auto with = [](auto change) {

@@ -13,8 +13,10 @@
 #include "common/base64.h"
 #include "common/clock.h"
 #include "session/tolva_sdk.h"
+#include "stock/limit_order.h"
 #include "support/cert_fixtures.h"
 #include "support/log_capture.h"
+#include "support/loopback_session.h"
 #include "support/loopback_ws_server.h"
 #include "support/temp_dir.h"
 
@@ -55,19 +57,7 @@ const Account kStockAccount{"6460", "1234567", "stock", "王小明"};
 const Account kFutOptAccount{"9", "7654321", "futopt", "期貨"};
 const Account kUnknownAccount{"1", "2", "stock", "n"};
 
-Order limit_order(std::optional<std::string> user_def = "Ab12") {
-  Order o;
-  o.market_type = MarketType::Common;
-  o.buy_sell = BSAction::Buy;
-  o.stock_no = "2330";
-  o.price_type = PriceType::Limit;
-  o.price = "580";
-  o.quantity = 1000;
-  o.time_in_force = TimeInForce::ROD;
-  o.order_type = OrderType::Stock;
-  o.user_def = std::move(user_def);
-  return o;
-}
+using testing::limit_order;
 
 // A request frame split into its header text and its body.
 struct Request {
@@ -76,9 +66,7 @@ struct Request {
   std::string id() const { return json::parse(header)["_requestID"].get<std::string>(); }
 };
 
-std::string status_failure(const std::string& cause) {
-  return R"({"TAStatus":{"date":"20240101","time":"090000","code":1,"count":0,"cause":")" + cause + R"(","erro":"E1"}})";
-}
+using testing::status_failure;
 
 json order_result_node() {
   return {{"_oxtp", 0}, {"domn", 1},     {"date", "20240105"}, {"lino", 0},     {"sess", 0}, {"txse", "000123"},
